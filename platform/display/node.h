@@ -184,10 +184,13 @@ class Group : public Node {
 
 // A group that shows only what lies inside width x height (centred on its
 // origin by the anchor, like an image of that size). Touches inside it hit
-// only within that rectangle.
+// only within that rectangle. With `clips` false it is a plain group in every
+// respect (bounds from its children, no clipping): the game's composite
+// objects derive from Container and are containers only when asked.
 class Container : public Group {
  public:
   Container(double w, double h) : w_(w), h_(h) {}
+  bool clips = true;
   const char* kind() const override { return "container"; }
   double width() const override { return w_; }
   double height() const override { return h_; }
