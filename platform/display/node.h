@@ -42,7 +42,13 @@ struct Affine {
   double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
   Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
   Affine operator*(const Affine& o) const;  // this after o: (this * o)(p) = this(o(p))
+  // The inverse; all zeros when the matrix is singular (a zero scale).
   Affine inverse() const;
+  double det() const { return a * d - b * c; }
+  static Affine translate(double x, double y) { return {1, 0, 0, 1, x, y}; }
+  // Rotation in degrees, clockwise on screen (y grows downward).
+  static Affine rotate(double degrees);
+  static Affine scale(double sx, double sy) { return {sx, 0, 0, sy, 0, 0}; }
 };
 
 enum class BlendMode { Normal, Add, Multiply, Screen };
@@ -99,13 +105,20 @@ class Node : public Tweenable, public std::enable_shared_from_this<Node> {
   virtual double width() const { return 0; }
   virtual double height() const { return 0; }
   // Bounds of the node's own geometry (and for groups, of its children) in
-  // the node's local coordinates (after the anchor offset, before x/y).
+  // the node's local coordinates (after the anchor offset, before x/y; for
+  // groups, the coordinates of their children).
   virtual Bounds local_bounds() const;
+  // Axis-aligned bounds of the node's geometry mapped through `m` (local ->
+  // some outer space). Groups bound each child separately, so a rotated
+  // group's bounds stay tight.
+  virtual Bounds bounds_through(const Affine& m) const;
 
   // Transform from this node's local coordinates to content coordinates.
   Affine content_transform() const;
   // This node's transform relative to its parent.
   Affine local_transform() const;
+  // Point conversion between this node's local space (for groups, the space
+  // of their children) and content points.
   Point localToContent(double lx, double ly) const;
   Point contentToLocal(double cx, double cy) const;
   Bounds contentBounds() const;
@@ -113,6 +126,11 @@ class Node : public Tweenable, public std::enable_shared_from_this<Node> {
   double effective_alpha() const;
   // Visible and every ancestor visible.
   bool effectively_visible() const;
+  // The hit rule: the node takes touches when it and every ancestor are
+  // visible and its effective alpha is above 0, or when it is hit-testable
+  // and every ancestor is visible (its own invisibility and any alpha are
+  // then exempt). Removed nodes take none.
+  bool takes_touches() const;
 
   // Touch listeners, called newest first for this node.
   ListenerId add_touch_listener(TouchListener fn);
@@ -122,8 +140,12 @@ class Node : public Tweenable, public std::enable_shared_from_this<Node> {
   bool dispatch_touch(TouchEvent& e);
   // The point (content coordinates) lies on this node for touch purposes:
   // inside its geometry, inside every clipping ancestor, and inside its mask
-  // where the node asks for masked touches.
+  // where the node asks for masked touches. A group is hit where one of its
+  // children that takes touches is hit. Visibility is not looked at here
+  // (see takes_touches).
   virtual bool hit(double cx, double cy) const;
+  // The point lies inside the clip rectangle of every clipping ancestor.
+  bool inside_clipping_ancestors(double cx, double cy) const;
 
   // Tweenable: "x", "y", "xScale", "yScale", "rotation", "alpha", "width",
   // "height" and whatever a subclass adds.
@@ -135,11 +157,16 @@ class Node : public Tweenable, public std::enable_shared_from_this<Node> {
   std::shared_ptr<NodeExtras> extras;
 
   // Hooks for the renderer and the display facility; not for game code.
-  void* render_cache = nullptr;
+  // render_cache holds what a renderer built for this node (a text texture);
+  // it is released with the node.
+  std::shared_ptr<void> render_cache;
   virtual void on_removed() {}
 
  protected:
   friend class Group;
+  // Geometric test in local coordinates (the default: inside local_bounds).
+  virtual bool contains_local(Point p) const;
+  void mark_removed();
   Group* parent_ = nullptr;
   bool removed_ = false;
   struct TouchEntry {
@@ -152,11 +179,13 @@ class Node : public Tweenable, public std::enable_shared_from_this<Node> {
 
 class Group : public Node {
  public:
+  ~Group() override;
   const char* kind() const override { return "group"; }
 
   // Inserts on top (or at `index`, 0 = bottom). A child that has another
   // parent is moved, keeping its local x/y (use reparent_keep to keep its
-  // on-screen place).
+  // on-screen place). Inserting a removed node, into a removed group, or a
+  // group into itself or its own subtree does nothing.
   void insert(NodePtr child);
   void insert(size_t index, NodePtr child);
   // Moves `child` here so that it stays where it was on screen.
@@ -177,6 +206,8 @@ class Group : public Node {
   bool anchorChildren = false;
 
   Bounds local_bounds() const override;
+  Bounds bounds_through(const Affine& m) const override;
+  bool hit(double cx, double cy) const override;
 
  protected:
   std::vector<NodePtr> children_;
@@ -196,6 +227,7 @@ class Container : public Group {
   double height() const override { return h_; }
   void set_size(double w, double h) { w_ = w, h_ = h; }
   Bounds local_bounds() const override;
+  Bounds bounds_through(const Affine& m) const override;
   // The clip rectangle in local coordinates.
   Bounds clip_rect() const;
   bool hit(double cx, double cy) const override;
@@ -239,8 +271,15 @@ class CircleNode : public SizedNode {
  public:
   explicit CircleNode(double r) : radius(r) { w_ = h_ = 2 * r; }
   const char* kind() const override { return "circle"; }
+  double width() const override { return 2 * radius; }
+  double height() const override { return 2 * radius; }
+  bool get_property(std::string_view name, double& out) const override;
+  bool set_property(std::string_view name, double value) override;
   double radius;
   Stroke stroke;
+
+ protected:
+  bool contains_local(Point p) const override;
 };
 
 // A polyline through `points` (local coordinates, not anchored).
@@ -259,7 +298,12 @@ class PolygonNode : public SizedNode {
   explicit PolygonNode(std::vector<Point> vertices);
   const char* kind() const override { return "polygon"; }
   std::vector<Point> vertices;  // as given
+  // The vertices in local coordinates (anchored like the node's geometry).
+  std::vector<Point> local_vertices() const;
   Stroke stroke;
+
+ private:
+  Point min_;  // top-left of the vertices' bounding box
 };
 
 struct Texture;  // pixels of a loaded image; owned by the display facility
@@ -282,6 +326,8 @@ class TextNode : public SizedNode {
   const char* kind() const override { return "text"; }
   // Changing text, font or size re-measures (through the display facility).
   void set_text(std::string t);
+  // Changes font and size together and re-measures.
+  void set_font(std::string f, double size);
   const std::string& text() const { return text_; }
   std::string font;  // resource path of a TTF file, or a family name
   double fontSize = 12;
