@@ -1,0 +1,176 @@
+#include "platform/storage/storage.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include "platform/core/log.h"
+#include "tests/storage/temp_dir.h"
+
+namespace pf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for the scope of a test.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+struct StorageTest : ::testing::Test {
+  StorageTest() { log.set_capture(true); }
+  test::TempDir tmp;
+  Log log;
+  Storage storage{(tmp.path() / "docs").string(), (tmp.path() / "res").string(), log};
+};
+
+TEST(StorageFolders, DocumentsFolderFollowsXdgThenHome) {
+  test::TempDir tmp;
+  Log log;
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", (tmp.path() / "xdg").c_str());
+    Storage s("", "", log);
+    EXPECT_EQ(s.documents_dir(), tmp.path() / "xdg" / "dusterlings");
+    EXPECT_TRUE(fs::is_directory(s.documents_dir()));
+  }
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", nullptr);
+    ScopedEnv home("HOME", tmp.str().c_str());
+    Storage s("", "", log);
+    EXPECT_EQ(s.documents_dir(), tmp.path() / ".local" / "share" / "dusterlings");
+    EXPECT_TRUE(fs::is_directory(s.documents_dir()));
+  }
+}
+
+TEST_F(StorageTest, ChosenDocumentsFolderIsCreatedAndResourceFolderKept) {
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "docs"));
+  EXPECT_EQ(storage.resource_dir(), tmp.path() / "res");
+  fs::create_directories(tmp.path() / "res" / "images");
+  { std::ofstream(tmp.path() / "res" / "images" / "a.json") << "[1]"; }
+  EXPECT_EQ(storage.read("images/a.json", Folder::resources), "[1]");
+  EXPECT_TRUE(storage.exists("images/a.json", Folder::resources));
+  EXPECT_FALSE(storage.exists("images/a.json"));
+}
+
+TEST_F(StorageTest, WholeFileRoundTripKeepsEveryByte) {
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  ASSERT_TRUE(storage.write("blob.bin", bytes));
+  EXPECT_EQ(storage.read("blob.bin"), bytes);
+  ASSERT_TRUE(storage.write("blob.bin", "short"));
+  EXPECT_EQ(storage.read("blob.bin"), "short");
+  ASSERT_TRUE(storage.write("empty", ""));
+  EXPECT_EQ(storage.read("empty"), "");
+  EXPECT_EQ(storage.read("missing"), std::nullopt);
+  EXPECT_TRUE(log.contains("no file"));
+}
+
+TEST_F(StorageTest, SubfoldersAreMadeOnlyWhenAsked) {
+  EXPECT_FALSE(storage.write("xpcache/t.json", "{}"));
+  EXPECT_FALSE(storage.folder_exists("xpcache"));
+  EXPECT_TRUE(storage.write("xpcache/t.json", "{}", true));
+  EXPECT_EQ(storage.read("xpcache/t.json"), "{}");
+  EXPECT_TRUE(storage.make_folder("a/b"));
+  EXPECT_TRUE(storage.folder_exists("a/b"));
+  EXPECT_TRUE(storage.make_folder("a/b"));
+}
+
+// A write that fails half-way (the disk refuses more bytes) must leave the
+// old file as it was and no temporary file behind.
+TEST_F(StorageTest, FailedWriteKeepsTheOldFileWhole) {
+  ASSERT_TRUE(storage.write("session.dat", "{\"music\":true}"));
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const bool written = storage.write("session.dat", std::string(100000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, SIG_DFL);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(storage.read("session.dat"), "{\"music\":true}");
+  EXPECT_EQ(storage.list(), std::vector<std::string>{"session.dat"});
+  EXPECT_TRUE(log.contains("write failed"));
+}
+
+TEST_F(StorageTest, WritingOverAFolderFailsAndKeepsIt) {
+  ASSERT_TRUE(storage.make_folder("x"));
+  EXPECT_FALSE(storage.write("x", "data"));
+  EXPECT_TRUE(storage.folder_exists("x"));
+}
+
+TEST_F(StorageTest, PendingFileAppearsOnlyOnCommit) {
+  ASSERT_TRUE(storage.write("dl.png", "old"));
+  {
+    auto f = storage.begin_write("dl.png");
+    ASSERT_TRUE(f);
+    f->write("new ");
+    f->write("bytes");
+    EXPECT_EQ(storage.read("dl.png"), "old");
+  }  // dropped: discarded
+  EXPECT_EQ(storage.read("dl.png"), "old");
+  EXPECT_EQ(storage.list().size(), 1u);
+  auto f = storage.begin_write("dl.png");
+  ASSERT_TRUE(f);
+  f->write("new");
+  EXPECT_TRUE(f->commit());
+  EXPECT_EQ(storage.read("dl.png"), "new");
+  EXPECT_FALSE(f->commit());
+}
+
+TEST_F(StorageTest, NamesThatCouldEscapeAreRefused) {
+  ASSERT_TRUE(storage.write("inside", "x"));
+  { std::ofstream(tmp.path() / "outside") << "secret"; }
+  for (std::string bad : {std::string(""), std::string("/etc/passwd"), std::string("../outside"),
+                          std::string("a/../../outside"), std::string("a/.."), std::string(".."),
+                          std::string("inside\0x", 8)}) {
+    SCOPED_TRACE(bad);
+    EXPECT_FALSE(is_safe_name(bad));
+    EXPECT_EQ(storage.path(bad), std::nullopt);
+    EXPECT_EQ(storage.read(bad), std::nullopt);
+    EXPECT_EQ(storage.read(bad, Folder::resources), std::nullopt);
+    EXPECT_FALSE(storage.exists(bad));
+    EXPECT_FALSE(storage.write(bad, "overwritten"));
+    EXPECT_FALSE(storage.append(bad, "overwritten"));
+    EXPECT_FALSE(storage.remove(bad));
+    EXPECT_FALSE(storage.make_folder(bad));
+  }
+  EXPECT_EQ(storage.read("inside"), "x");
+  EXPECT_TRUE(log.contains("refused file name"));
+  for (const char* good : {"a.txt", "xpcache/a.png", "..a", "a..b", "./a", "a/"}) EXPECT_TRUE(is_safe_name(good)) << good;
+}
+
+TEST_F(StorageTest, ExistsRemoveListAndAppend) {
+  ASSERT_TRUE(storage.write("b.json", "{}"));
+  ASSERT_TRUE(storage.write("a.json", "{}"));
+  ASSERT_TRUE(storage.make_folder("xpcache"));
+  EXPECT_EQ(storage.list(), (std::vector<std::string>{"a.json", "b.json", "xpcache/"}));
+  EXPECT_TRUE(storage.list("nowhere").empty());
+  EXPECT_TRUE(storage.exists("a.json"));
+  EXPECT_FALSE(storage.exists("xpcache"));
+  EXPECT_TRUE(storage.remove("a.json"));
+  EXPECT_FALSE(storage.exists("a.json"));
+  EXPECT_TRUE(storage.remove("a.json"));
+
+  EXPECT_TRUE(storage.append("analytics.log", "one\n"));
+  EXPECT_TRUE(storage.append("analytics.log", "two\n"));
+  EXPECT_EQ(storage.read("analytics.log"), "one\ntwo\n");
+}
+
+}  // namespace
+}  // namespace pf
