@@ -1,0 +1,59 @@
+#include "core/app.h"
+
+#include <algorithm>
+
+#include "core/analytics_standins.h"
+#include "core/debug_tools.h"
+#include "core/languages.h"
+#include "core/utils.h"
+#include "platform/data/json.h"
+#include "platform/native/native.h"
+#include "platform/runtime/runtime.h"
+
+namespace duster {
+
+App::App(pf::Runtime& rt_, const AppOptions& options)
+    : rt(rt_), standins_(std::make_unique<AnalyticsStandIns>(rt_.storage())) {
+  tovira_settings = build_settings({options.targetPlatform, options.debug, device_facts()});
+  rt.log().set_enabled(debug());
+}
+
+App::~App() = default;
+
+bool App::debug() const { return setting("debug"); }
+
+bool App::setting(const char* key) const { return pf::truthy(tovira_settings, key); }
+
+void App::log(const char* tag, const std::string& text) const { rt.log().debug(tag, text); }
+
+Utils& App::make_utils() {
+  if (!utils) utils = std::make_unique<Utils>(*this);
+  return *utils;
+}
+
+DeviceFacts App::device_facts() const {
+  const pf::DeviceInfo& info = rt.native().device();
+  DeviceFacts d;
+  d.platform = info.platform;
+  d.api_level = info.api_level;
+  d.simulator = info.is_simulator();
+  d.content_width = content_width();
+  d.safe_width = d.content_width - std::max(0.0, info.safe_area.left) - std::max(0.0, info.safe_area.right);
+  return d;
+}
+
+DeviceLocale App::device_locale() const {
+  const pf::DeviceInfo& info = rt.native().device();
+  return {info.ui_language, info.language, info.locale, info.country};
+}
+
+double App::content_scale() const {
+  const auto& o = rt.options();
+  return std::min(o.width / 480.0, o.height / 320.0);
+}
+
+double App::content_width() const { return rt.options().width / content_scale(); }
+
+AnalyticsStandIn* App::analytics_extension(const std::string& name) { return standins_->find(name); }
+
+}  // namespace duster

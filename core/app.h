@@ -1,0 +1,130 @@
+#pragma once
+// The app context: every value through which the game's modules meet (the
+// system's globals) lives here, in one object that start-up creates and that
+// each test creates afresh. Nothing of the game is kept in statics.
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "platform/runtime/event_bus.h"
+
+namespace pf {
+class Runtime;
+}
+
+namespace duster {
+
+class Utils;
+class Console;
+class Languages;
+class PerformanceOutput;
+class AnalyticsStandIn;
+struct AnalyticsStandIns;
+struct DeviceLocale;
+// Filled by later modules: the audio service, the progress store and the ad
+// library.
+class Sounds;
+class Stats;
+class LibAds;
+
+// One customer of the town's street (runtime only, never saved).
+struct Costumer {
+  std::string name;                // species: "cow", "panda", "elephant"
+  std::vector<std::string> skins;  // body skin, eye skin
+  std::string addon;
+  int room_id = 0;                 // 1..7, row of the room table
+  std::vector<int> minigames;      // indices 1..3 within the room
+  int house_id = 0;                // 1..7, left to right
+  bool done = false;
+};
+
+struct AppOptions {
+  // Overrides the build's store ("play", "amazon", ...); empty: the build's.
+  std::string targetPlatform;
+  // A debug build.
+  bool debug = false;
+};
+
+class App {
+ public:
+  // Builds the settings table from the options and the runtime's device
+  // profile, switches the debug log to its `debug` flag and registers the
+  // analytics stand-ins with the runtime's extension host.
+  explicit App(pf::Runtime& rt, const AppOptions& options = {});
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  pf::Runtime& rt;
+  // The settings table (open record).
+  pf::Json tovira_settings;
+  // The saved session record (open record); null until start-up loads or
+  // creates it.
+  pf::Json session;
+  // The shared utilities; made by make_utils() at launch.
+  std::unique_ptr<Utils> utils;
+  // The on-screen console, made by `utils->handleErrors()`.
+  std::unique_ptr<Console> console;
+  // The frame-rate meter, made on first use.
+  std::unique_ptr<PerformanceOutput> performance_output;
+  // The language service; only in builds that follow the device language.
+  std::unique_ptr<Languages> lib_languages;
+  // Text table of the selected language (owned by lib_languages), or null.
+  const pf::Json* curr_lang = nullptr;
+
+  std::shared_ptr<Sounds> sounds;
+  std::shared_ptr<Stats> stats;
+  std::shared_ptr<LibAds> lib_ads;
+
+  // Set by full-screen overlays while they are up: the key listener and the
+  // coin payout stand aside.
+  bool KEY_EVENT_BLOCKED = false;
+  // Set by the town and album while their popups own the screen: the
+  // notification service asks for no permission and clears it.
+  bool notifications_init_blocked = false;
+
+  // Game flow (runtime only).
+  std::optional<std::vector<Costumer>> costumers;  // unset: no street yet
+  int current_costumer = 0;                        // index into costumers
+  std::optional<int> costumers_served;
+  std::map<int, std::set<int>> prev_minigames;     // room_id -> indices
+  std::optional<int> last_room;
+  bool room_finished = false;
+  bool room_quit = false;
+  std::string effect_next;  // scene-change effect, "crossFade"
+  double effect_time = 0;   // its time in ms
+  std::string suffix;       // image suffix: "" or "-hd"
+
+  // The settings' `debug` flag.
+  bool debug() const;
+  // True when the setting `key` is JSON true.
+  bool setting(const char* key) const;
+  // A debug line "TAG (secs): text" (printed only in debug builds).
+  void log(const char* tag, const std::string& text) const;
+
+  // Creates `utils` (launch step 5), which also brings the rate-dialog store
+  // and the key-value format.
+  Utils& make_utils();
+
+  // What the device profile says of the device, as the settings read it.
+  DeviceFacts device_facts() const;
+  // The device's locale.
+  DeviceLocale device_locale() const;
+  // Screen pixels per content point.
+  double content_scale() const;
+  // The visible content width in points.
+  double content_width() const;
+  // The started analytics extension of that name, or null.
+  AnalyticsStandIn* analytics_extension(const std::string& name);
+  // The recording analytics stand-ins registered by the app.
+  AnalyticsStandIns& analytics_standins() { return *standins_; }
+
+ private:
+  std::unique_ptr<AnalyticsStandIns> standins_;
+};
+
+}  // namespace duster

@@ -1,0 +1,90 @@
+#pragma once
+// Development tools drawn over the app: the on-screen console (a scrolling
+// log that the error handler writes to in debug builds) and the frame-rate
+// meter. Neither shows anything to a player of a release build.
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/ids.h"
+#include "platform/display/node.h"
+
+namespace duster {
+
+class App;
+
+struct ConsoleParams {
+  std::optional<double> height;  // console_height
+  std::optional<std::array<double, 3>> font_color;
+  std::optional<double> font_size;
+  std::optional<bool> terminal;
+};
+
+class Console {
+ public:
+  explicit Console(App& app);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // Takes the given params, then stops and starts empty and enabled.
+  void start(const ConsoleParams& params = {});
+  // Disables and removes every line and the group.
+  void stop();
+  // Adds the line "> " + text (wrapped to the visible width) at the bottom
+  // and scrolls older lines up; lines above console_height are dropped.
+  // Nothing while disabled. `color` is three components 0..1.
+  void print(const std::string& text, const std::vector<double>& color = {});
+  // Prints a block of device and build properties.
+  void info();
+
+  double console_height;  // points above the visible bottom that stay shown
+  bool enabled = false;
+  std::array<double, 3> font_color{0, 1, 0};
+  double font_size = 8;
+  bool terminal = false;  // also write every line to the system log
+  pf::GroupPtr group;
+  std::vector<std::shared_ptr<pf::TextNode>> lines;
+
+ private:
+  App& app_;
+};
+
+// The last 30 frame rates and their minimum. A frame with the same time
+// stamp as the one before it (or an earlier one) has no rate and is skipped.
+class FrameRates {
+ public:
+  static constexpr size_t kSize = 30;
+  // Takes the frame at `now_ms`; false when it had no rate.
+  bool add(double now_ms);
+  int rate() const { return rate_; }
+  int minimum() const;
+
+ private:
+  double prev_ms_ = 0;
+  std::array<int, kSize> ring_{};
+  size_t count_ = 0, next_ = 0;
+  int rate_ = 0;
+};
+
+class PerformanceOutput {
+ public:
+  // The one meter of the app, made on the first call: the text "0" at
+  // (30, 0), updated every frame to "FPS: rate (min: minimum)".
+  static PerformanceOutput& get(App& app);
+  explicit PerformanceOutput(App& app);
+  ~PerformanceOutput();
+  PerformanceOutput(const PerformanceOutput&) = delete;
+  PerformanceOutput& operator=(const PerformanceOutput&) = delete;
+
+  pf::GroupPtr group;
+  std::shared_ptr<pf::TextNode> framerate;
+
+ private:
+  App& app_;
+  FrameRates rates_;
+  pf::ListenerId listener_ = 0;
+};
+
+}  // namespace duster

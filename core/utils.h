@@ -1,0 +1,128 @@
+#pragma once
+// `utils`: the shared utilities of the game. Analytics (the only way the game
+// talks to the analytics services), the table files of the documents folder,
+// the handler of uncaught run-time errors, the image suffix, safe-area
+// offsets, the rate dialog and small helpers.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/database.h"
+#include "platform/storage/storage.h"
+#include "core/load_save.h"
+#include "platform/display/node.h"
+#include "platform/native/device.h"
+#include "platform/runtime/event_bus.h"
+
+namespace duster {
+
+class App;
+class AnalyticsStandIn;
+class Languages;
+
+struct ImageSuffix {
+  std::string suffix;        // "" or "-hd"
+  double size_factor = 1;    // 1, or 0.5 for "-hd" images
+  double scale = 1;          // screen pixels per content point
+};
+
+// The "-hd" choice for a screen of `scale` pixels per content point (the
+// threshold at which the display also picks "-hd" files).
+ImageSuffix suffix_for_scale(double scale);
+// The inset that edge-bound buttons move inwards by: for "portrait" the
+// larger of top and bottom, otherwise of left and right; never below 0.
+double safe_offset(const pf::SafeInsets& insets, std::string_view orientation);
+// The lines that print_r writes for `value` under `label`.
+std::vector<std::string> print_r_lines(const pf::Json& value, const std::string& label = "");
+// Firebase parameter record of a params record: keys cut to 40 bytes, texts
+// with line breaks as blanks cut to 100 bytes (on whole UTF-8 characters),
+// truth values, numbers and typed values {value, kind} unchanged. `typed`
+// tells whether a typed value was among them.
+pf::Json firebase_params(const pf::Json& params, bool& typed);
+
+class Utils {
+ public:
+  explicit Utils(App& app);
+  ~Utils();
+
+  // --- Analytics (sent only while the setting `showAds` is true) ---
+  // Starts Google Analytics when `showAds`, `google_analytics` and a
+  // non-empty `gaId` are set; false otherwise.
+  bool init_google_analytics();
+  // Starts Firebase Analytics when `showAds` and `google_firebase` are set
+  // (outside the simulator and with native plugins on); false otherwise.
+  bool init_firebase_analytics();
+  // Sends an event to the started services and raises `analytics_event`.
+  // `params` is a record or a plain value; `value` is optional (null). False
+  // when analytics are off or category or params is missing.
+  bool logEvent(const std::string& category, const pf::Json& params, const pf::Json& value = nullptr);
+  // Sends a screen view and raises `analytics_event` ("screen_view").
+  bool logScreen(const std::string& screen_name);
+
+  // --- Table files ---
+  // True when the file can be read. An empty name is a caller's fault and
+  // throws "fileName is missing" (to the runtime's error handler).
+  bool fileExists(const std::string& name, pf::Folder folder = pf::Folder::documents) const;
+  // Writes the table as JSON to `name` in the documents folder (the name may
+  // start with a subfolder such as "xpcache/"), whole and atomically. False
+  // with the old file kept when any step fails.
+  bool saveTable(const pf::Json& table, const std::string& name) const;
+  // The decoded JSON of the whole file, or null when it cannot be read or
+  // does not decode (with a debug line).
+  pf::Json loadTable(const std::string& name, pf::Folder folder = pf::Folder::documents) const;
+  // saveTable of the session to the setting `session_data_file`.
+  bool saveSession() const;
+
+  // --- Screen ---
+  // Image suffix, size factor and scale for the current screen.
+  ImageSuffix getSuffix() const;
+  // Safe-area inset of the device for the orientation ("portrait" or other).
+  double get_safe_offset(std::string_view orientation = "") const;
+  // Content width inside the side insets.
+  double get_safe_width() const;
+
+  // --- Rate dialog ---
+  // Set by the win popup once a room was won.
+  bool showRateDialog = false;
+  // Offers the rate alert when it is due; true when it was shown.
+  bool rateDialog();
+
+  // The loading text while it is on screen (the key listener checks it).
+  pf::NodePtr loading_img;
+
+  // --- Helpers ---
+  // Debug dump of a value (debug builds only).
+  void print_r(const pf::Json& value, const std::string& label = "") const;
+  // A colour of up to four components 0..255 as four components 0..1;
+  // missing components are 1.
+  std::array<double, 4> rgb2unit(const std::vector<double>& colour) const;
+  // A deep copy (JSON values share nothing).
+  pf::Json copy_table(const pf::Json& value) const { return value; }
+  // Starts the on-screen console when there is none, then installs the
+  // error handler (or removes it when `stop`).
+  void handleErrors(bool stop = false);
+  std::string base64_encode(std::string_view text) const;
+  std::string base64_decode(std::string_view text) const;
+
+  // --- Language functions, present once the language service linked them ---
+  Languages* languages() const { return languages_; }
+  void link_languages(Languages* l) { languages_ = l; }
+
+  // The rate-dialog store and the key-value format.
+  Database& database() { return database_; }
+  LoadSave& load_save() { return load_save_; }
+
+ private:
+  bool on_error(const std::string& message, const std::string& trace);
+  App& app_;
+  AnalyticsStandIn* google_ = nullptr;
+  AnalyticsStandIn* firebase_ = nullptr;
+  bool error_handler_installed_ = false;
+  int error_budget_ = 9;  // debug builds: errors handled before the platform gets one
+  Languages* languages_ = nullptr;
+  Database database_;
+  LoadSave load_save_;
+};
+
+}  // namespace duster
