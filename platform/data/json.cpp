@@ -1,0 +1,69 @@
+#include "platform/data/json.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace pf {
+
+bool truthy(const Json& value) { return !value.is_null() && !(value.is_boolean() && !value.get<bool>()); }
+
+bool truthy(const Json& record, std::string_view key) {
+  if (!record.is_object()) return false;
+  auto it = record.find(key);
+  return it != record.end() && truthy(*it);
+}
+
+std::optional<double> parse_number(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\n\r\f\v";
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  // from_chars would also take "inf", "nan" and a second sign: only digits
+  // or a point may start the number itself.
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
+    return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return negative ? -value : value;
+}
+
+std::optional<double> to_number(const Json& value) {
+  if (value.is_number()) return value.get<double>();
+  if (value.is_string()) return parse_number(value.get_ref<const std::string&>());
+  return std::nullopt;
+}
+
+std::string number_text(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  char buf[32];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 14);
+  return std::string(buf, ec == std::errc() ? end : buf);
+}
+
+std::string to_text(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "nil";
+    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case Json::value_t::string: return value.get<std::string>();
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float: return number_text(value.get<double>());
+    default: return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  }
+}
+
+std::optional<Json> parse_json(std::string_view text) {
+  Json result = Json::parse(text, nullptr, false);
+  if (result.is_discarded()) return std::nullopt;
+  return result;
+}
+
+}  // namespace pf
