@@ -15,6 +15,14 @@ void Log::debug(std::string_view tag, std::string_view text) {
   if (capture_) lines_.push_back(std::move(line));
 }
 
+void Log::plain(std::string_view tag, std::string_view text) {
+  if (!enabled_ && !capture_) return;
+  std::string line;
+  line.append(tag).append(": ").append(text);
+  if (enabled_) std::fprintf(stderr, "%s\n", line.c_str());
+  if (capture_) lines_.push_back(std::move(line));
+}
+
 void Log::always(std::string_view text) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
   if (capture_) lines_.emplace_back(text);

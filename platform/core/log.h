@@ -21,6 +21,8 @@ class Log {
 
   // A tagged debug line: "TAG (1.234): text".
   void debug(std::string_view tag, std::string_view text);
+  // A debug line without the time stamp: "TAG: text".
+  void plain(std::string_view tag, std::string_view text);
   // An untagged line that is printed in every build (start banner, errors).
   void always(std::string_view text);
 
