@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "platform/core/log.h"
+#include "platform/native/alert_view.h"
 #include "platform/runtime/event_bus.h"
 #include "platform/storage/storage.h"
 #include "platform/time/clock.h"
@@ -60,17 +61,24 @@ Native::~Native() {
 
 // Alerts ---------------------------------------------------------------------
 
+void Native::attach_view(Display& display, Input& input) {
+  view_ = std::make_unique<AlertView>(*this, display, input);
+  view_->refresh();
+}
+
 AlertId Native::show_alert(std::string title, std::string message, std::vector<std::string> buttons,
                            AlertListener listener) {
   const AlertId id = next_alert_++;
   log_.debug(kTag, "alert: " + title);
   alerts_.push_back({id, std::move(title), std::move(message), std::move(buttons), std::move(listener)});
+  if (view_) view_->refresh();
   return id;
 }
 
 void Native::close_alert(size_t at, AlertEvent event) {
   AlertListener fn = std::move(alerts_[at].listener);
   alerts_.erase(alerts_.begin() + static_cast<std::ptrdiff_t>(at));
+  if (view_) view_->refresh();
   if (fn) fn(event);
 }
 
@@ -213,6 +221,7 @@ void Native::set_badge(int n) {
 }
 
 void Native::update() {
+  if (view_) view_->keep_on_top();
   std::erase_if(openers_, [](int pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
   const double now = clock_.epoch_seconds_exact();
   std::vector<ScheduledNotification> due;

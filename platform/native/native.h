@@ -20,6 +20,9 @@ class Log;
 class Clock;
 class EventBus;
 class Storage;
+class Display;
+class Input;
+class AlertView;
 
 using AlertId = uint64_t;
 
@@ -78,6 +81,11 @@ class Native {
   DeviceInfo& device() { return device_; }
   const DeviceInfo& device() const { return device_; }
 
+  // Draws alerts with display nodes over everything and lets the back key
+  // cancel the top one. Without a view alerts are a model only (tests).
+  void attach_view(Display& display, Input& input);
+  const AlertView* view() const { return view_.get(); }
+
   // Shows an alert over everything; the listener gets the answer once.
   AlertId show_alert(std::string title, std::string message, std::vector<std::string> buttons,
                      AlertListener listener = nullptr);
@@ -130,8 +138,8 @@ class Native {
   void set_badge(int n);
   int badge() const { return badge_; }
 
-  // Once a frame: raises the notifications that fell due and reaps the URL
-  // opener's finished processes.
+  // Once a frame: raises the notifications that fell due, keeps the alert on
+  // top and reaps the URL opener's finished processes.
   void update();
 
  private:
@@ -150,6 +158,7 @@ class Native {
   DeviceInfo device_;
 
   std::vector<Alert> alerts_;
+  std::unique_ptr<AlertView> view_;
   AlertId next_alert_ = 1;
   std::vector<std::string> opened_urls_;
   std::vector<int> openers_;  // pids of running URL openers
