@@ -1,0 +1,113 @@
+#pragma once
+// HTTP GET and downloads on libcurl's multi interface.
+//
+// - One thread: poll() drives every transfer without blocking and runs the
+//   completion callbacks; the runtime calls it once a frame, so every answer
+//   arrives on the event loop, never inside get() or download() (also not a
+//   failure that is known at once, such as a refused file name).
+// - Each request ends with exactly one callback, unless it is cancelled:
+//   a cancelled request never calls back. Cancelling an unknown, finished or
+//   already cancelled request does nothing.
+// - Time-outs run on the runtime clock (30 s by default from the start of
+//   the request to the end of the answer), so tests move them by advancing
+//   virtual time. Redirects are followed (5 at most), only to http and
+//   https; TLS certificates and host names are verified.
+// - A download writes the body to a temporary file beside its target in the
+//   documents folder and moves it into place only when the answer is
+//   complete and its status is 2xx; otherwise no file appears and an older
+//   file of that name is kept. A refused status (404, 500, 304, ...) is not a
+//   network error: `status` tells it and `error` says that nothing was saved.
+// - Failures also write a debug line (tag "HTTP").
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pf {
+
+class Clock;
+class Log;
+class Storage;
+
+struct HttpResponse {
+  // No (complete) answer: refused, unresolved, timed out, cut short, or the
+  // download could not be stored.
+  bool network_error = false;
+  // HTTP status of the last answer (after redirects); 0 when none came.
+  int status = 0;
+  // Headers of the last answer; names in lower case, repeated ones joined
+  // by ", ".
+  std::map<std::string, std::string> headers;
+  // The body of a GET; empty for downloads.
+  std::string body;
+  // What went wrong, for the debug output; empty on success.
+  std::string error;
+
+  // A header by name, in any case.
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+struct HttpOptions {
+  // Extra request headers.
+  std::map<std::string, std::string> headers;
+  // Runtime-clock ms from the start until the answer must be complete.
+  double timeout_ms = 30000;
+  // Redirects followed at most.
+  int max_redirects = 5;
+};
+
+// Names a request; 0 names none.
+using HttpRequestId = uint64_t;
+
+class Http {
+ public:
+  using Callback = std::function<void(const HttpResponse&)>;
+
+  Http(const Clock& clock, Storage& storage, Log& log);
+  // Stops every transfer without calling back; pending downloads leave no
+  // file.
+  ~Http();
+  Http(const Http&) = delete;
+  Http& operator=(const Http&) = delete;
+
+  // GET `url`; `done` gets the answer on a later poll().
+  HttpRequestId get(const std::string& url, Callback done, HttpOptions options = {});
+  // GET `url` into the documents-folder file `name` (its folder must exist).
+  HttpRequestId download(const std::string& url, const std::string& name, Callback done, HttpOptions options = {});
+  // Stops the request; its callback is never called.
+  void cancel(HttpRequestId id);
+
+  // Moves every transfer on and delivers what finished or timed out.
+  void poll();
+  // Blocks up to `max_ms` of real time until a transfer has something to do
+  // (tests and idle loops wait on the network with it; it does not move the
+  // runtime clock). Returns at once when nothing is pending.
+  void wait(int max_ms);
+  // Requests not yet delivered or cancelled.
+  size_t pending() const { return transfers_.size(); }
+
+  // Exceptions escaping a callback go here; without a sink they propagate.
+  void set_error_sink(std::function<void(std::exception_ptr)> sink) { sink_ = std::move(sink); }
+
+ private:
+  struct Transfer;
+  HttpRequestId start(const std::string& url, std::optional<std::string> file, Callback done, HttpOptions options);
+  void finish(Transfer& t, int curl_code);
+  void fail(Transfer& t, std::string error);
+  void release(Transfer& t);
+
+  const Clock& clock_;
+  Storage& storage_;
+  Log& log_;
+  void* multi_ = nullptr;  // CURLM*
+  std::map<HttpRequestId, std::unique_ptr<Transfer>> transfers_;
+  std::vector<HttpRequestId> ready_;  // finished, waiting for delivery
+  HttpRequestId next_id_ = 1;
+  std::function<void(std::exception_ptr)> sink_;
+};
+
+}  // namespace pf
