@@ -54,7 +54,7 @@ class TimerHandle {
   double resume();
   // True while the timer may still fire (not cancelled, not finished).
   bool alive() const { return s_ && !s_->cancelled && !s_->finished; }
-  bool paused() const { return s_ && s_->paused; }
+  bool paused() const { return alive() && s_->paused; }
   int fired() const { return s_ ? s_->fired : 0; }
   explicit operator bool() const { return static_cast<bool>(s_); }
   bool operator==(const TimerHandle& o) const { return s_ == o.s_; }
