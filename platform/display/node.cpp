@@ -1,5 +1,7 @@
 #include "platform/display/node.h"
 
+#include "platform/display/look.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -167,7 +169,7 @@ bool Node::inside_clipping_ancestors(double cx, double cy) const {
 bool Node::hit(double cx, double cy) const {
   Affine m = content_transform();
   if (m.det() == 0) return false;
-  return contains_local(m.inverse().apply({cx, cy})) && inside_clipping_ancestors(cx, cy);
+  return contains_local(m.inverse().apply({cx, cy})) && inside_clipping_ancestors(cx, cy) && inside_masks(cx, cy);
 }
 
 bool Node::get_property(std::string_view n, double& out) const {
@@ -179,7 +181,7 @@ bool Node::get_property(std::string_view n, double& out) const {
   else if (n == "alpha") out = alpha;
   else if (n == "width") out = width();
   else if (n == "height") out = height();
-  else return false;
+  else return look_get_property(*this, n, out);
   return true;
 }
 
@@ -190,7 +192,7 @@ bool Node::set_property(std::string_view n, double v) {
   else if (n == "yScale") yScale = v;
   else if (n == "rotation") rotation = v;
   else if (n == "alpha") alpha = v;
-  else return false;
+  else return look_set_property(*this, n, v);
   return true;
 }
 
@@ -360,14 +362,12 @@ std::vector<Point> PolygonNode::local_vertices() const {
 
 void TextNode::set_text(std::string t) {
   text_ = std::move(t);
-  dirty = true;
   if (measure) measure(*this);
 }
 
 void TextNode::set_font(std::string f, double size) {
   font = std::move(f);
   fontSize = size;
-  dirty = true;
   if (measure) measure(*this);
 }
 

@@ -64,6 +64,17 @@ struct TouchEvent {
 // Answers true when the touch was handled: dispatch stops there.
 using TouchListener = std::function<bool(TouchEvent&)>;
 
+// What a renderer built for a node or a texture (a GPU texture, a rendered
+// text). `owner` tells a renderer whether the entry is its own.
+struct RenderCache {
+  virtual ~RenderCache() = default;
+  const void* owner = nullptr;
+};
+
+// Masks, colour filters, filter effects, image fills and corner offsets of a
+// node (platform/display/look.h); most nodes carry none.
+struct NodeLook;
+
 // Open per-node state that the game attaches (main tween and timer handles,
 // sound channel, parameter record...). The platform only keeps it alive.
 class NodeExtras {
@@ -153,13 +164,21 @@ class Node : public Tweenable, public std::enable_shared_from_this<Node> {
   bool set_property(std::string_view name, double value) override;
   bool tween_target_gone() const override { return removed_; }
 
+  // Mask, filter, effect, image fill and corner offsets (see look.h); null
+  // while the node has none. Their numbers ("maskX", "maskScaleX", "x1"...)
+  // are properties of the node like the ones above.
+  std::shared_ptr<NodeLook> look;
+  // The point (content coordinates) lies where the masks of this node and of
+  // its ancestors show, counting only masks that bound touches.
+  bool inside_masks(double cx, double cy) const;
+
   // Game-side state that lives as long as the node.
   std::shared_ptr<NodeExtras> extras;
 
   // Hooks for the renderer and the display facility; not for game code.
   // render_cache holds what a renderer built for this node (a text texture);
   // it is released with the node.
-  std::shared_ptr<void> render_cache;
+  mutable std::unique_ptr<RenderCache> render_cache;
   virtual void on_removed() {}
 
  protected:
@@ -188,7 +207,8 @@ class Group : public Node {
   // group into itself or its own subtree does nothing.
   void insert(NodePtr child);
   void insert(size_t index, NodePtr child);
-  // Moves `child` here so that it stays where it was on screen.
+  // Moves `child` here so that it stays where it was on screen (exactly,
+  // unless a non-uniform scale above a rotation would need a skew).
   void reparent_keep(NodePtr child);
   void toFront(Node* child);
   void toBack(Node* child);
@@ -334,8 +354,9 @@ class TextNode : public SizedNode {
   TextAlign align = TextAlign::Center;
   double wrap_width = 0;  // > 0: wrap lines at this width
   // Set by the display facility: measures the text and updates the size.
+  // After changing `align` or `wrap_width` directly, call set_text again to
+  // re-measure. Renderers notice every change by themselves.
   std::function<void(TextNode&)> measure;
-  bool dirty = true;  // the renderer must rebuild its texture
 
  private:
   std::string text_;

@@ -1,0 +1,148 @@
+#include "platform/display/effects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/display/raster.h"
+
+namespace pf {
+
+namespace {
+
+ColorFilter builtin_filter(std::string_view name) {
+  if (name == "filter.grayscale" || name == "filter.greyscale") return ColorFilter::Greyscale;
+  if (name == "filter.invert") return ColorFilter::Invert;
+  return ColorFilter::None;
+}
+
+// Runs `fn(x, y, in, out)` over every pixel of `src` into `out` (same size).
+template <class F>
+void each_pixel(const Texture& src, Texture& out, F fn) {
+  for (int y = 0; y < src.height; ++y) {
+    const uint8_t* s = src.row(y);
+    uint8_t* d = out.row(y);
+    if (!d) return;
+    for (int x = 0; x < src.width; ++x, s += 4, d += 4) fn(x, y, s, d);
+  }
+  out.changed();
+}
+
+uint8_t byte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+
+}  // namespace
+
+bool FilterEffects::define(EffectDef def, Log& log) {
+  std::string full = def.full_name();
+  if (def.name.empty() || !def.kernel || defs_.count(full)) {
+    log.debug("DISPLAY", "filter effect not registered: \"" + full + "\"");
+    return false;
+  }
+  defs_.emplace(std::move(full), std::move(def));
+  return true;
+}
+
+const EffectDef* FilterEffects::find(std::string_view full_name) const {
+  auto it = defs_.find(full_name);
+  return it == defs_.end() ? nullptr : &it->second;
+}
+
+bool set_effect(Node& n, const FilterEffects& effects, std::string_view full_name, Log& log) {
+  if (ColorFilter f = builtin_filter(full_name); f != ColorFilter::None) {
+    clear_effect(n);
+    set_filter(n, f);
+    return true;
+  }
+  const EffectDef* def = effects.find(full_name);
+  if (!def) {
+    log.debug("DISPLAY", "unknown filter effect \"" + std::string(full_name) + "\"; drawn plain");
+    clear_effect(n);
+    return false;
+  }
+  look_of(n).effect = EffectUse{std::string(full_name), def->defaults};
+  return true;
+}
+
+bool set_effect_param(Node& n, const FilterEffects& effects, std::string_view param, double value) {
+  if (!n.look || !n.look->effect) return false;
+  const EffectDef* def = effects.find(n.look->effect->name);
+  if (!def || param.empty()) return false;
+  auto it = std::find(def->paramNames.begin(), def->paramNames.end(), param);
+  if (it == def->paramNames.end()) return false;
+  n.look->effect->params[static_cast<size_t>(it - def->paramNames.begin())] = value;
+  return true;
+}
+
+void clear_effect(Node& n) {
+  if (!n.look) return;
+  n.look->effect.reset();
+  n.look->filter = ColorFilter::None;
+}
+
+void apply_effect(const EffectDef& def, const EffectParams& params, double t, const Texture& src, Texture& out) {
+  each_pixel(src, out, [&](int x, int y, const uint8_t*, uint8_t* d) {
+    Point uv = def.kernel((x + 0.5) / src.width, (y + 0.5) / src.height, t, params);
+    Rgba c = to_rgba(sample(src, uv.x * src.width, uv.y * src.height));
+    d[0] = c.r, d[1] = c.g, d[2] = c.b, d[3] = c.a;
+  });
+}
+
+void apply_filter(ColorFilter f, const Color& tint, const Texture& src, Texture& out) {
+  each_pixel(src, out, [&](int, int, const uint8_t* s, uint8_t* d) {
+    double r = s[0] * tint.r, g = s[1] * tint.g, b = s[2] * tint.b;
+    if (f == ColorFilter::Greyscale) r = g = b = 0.299 * r + 0.587 * g + 0.114 * b;
+    else if (f == ColorFilter::Invert) r = 255 - r, g = 255 - g, b = 255 - b;
+    d[0] = byte(r), d[1] = byte(g), d[2] = byte(b), d[3] = byte(s[3] * tint.a);
+  });
+}
+
+void gaussian_blur(const Texture& src, double size, Texture& out) {
+  double sigma = std::max(size / 6.0, 0.1);
+  int radius = std::max(1, static_cast<int>(std::ceil(3 * sigma)));
+  std::vector<double> w(static_cast<size_t>(2 * radius + 1));
+  for (int i = -radius; i <= radius; ++i) w[static_cast<size_t>(i + radius)] = std::exp(-i * i / (2 * sigma * sigma));
+  int W = src.width, H = src.height;
+  // Premultiplied floats; one pass across, one down.
+  std::vector<double> a(static_cast<size_t>(W) * H * 4), b(a.size());
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      Rgba p = src.pixel(x, y);
+      double al = p.a / 255.0;
+      double* q = &a[(static_cast<size_t>(y) * W + x) * 4];
+      q[0] = p.r * al, q[1] = p.g * al, q[2] = p.b * al, q[3] = p.a;
+    }
+  auto pass = [&](const std::vector<double>& in, std::vector<double>& res, int dx, int dy) {
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        double acc[4] = {0, 0, 0, 0}, wsum = 0;
+        for (int i = -radius; i <= radius; ++i) {
+          int sx = x + i * dx, sy = y + i * dy;
+          double wi = w[static_cast<size_t>(i + radius)];
+          wsum += wi;  // pixels beyond the edge count as transparent
+          if (sx < 0 || sy < 0 || sx >= W || sy >= H) continue;
+          const double* q = &in[(static_cast<size_t>(sy) * W + sx) * 4];
+          for (int k = 0; k < 4; ++k) acc[k] += q[k] * wi;
+        }
+        double* r = &res[(static_cast<size_t>(y) * W + x) * 4];
+        for (int k = 0; k < 4; ++k) r[k] = acc[k] / wsum;
+      }
+  };
+  pass(a, b, 1, 0);
+  pass(b, a, 0, 1);
+  each_pixel(src, out, [&](int x, int y, const uint8_t*, uint8_t* d) {
+    const double* q = &a[(static_cast<size_t>(y) * W + x) * 4];
+    double al = q[3] / 255.0;
+    for (int k = 0; k < 3; ++k) d[k] = al > 0 ? byte(q[k] / al) : 0;
+    d[3] = byte(q[3]);
+  });
+}
+
+void premultiply(const Texture& src, Texture& out) {
+  each_pixel(src, out, [](int, int, const uint8_t* s, uint8_t* d) {
+    for (int k = 0; k < 3; ++k) d[k] = static_cast<uint8_t>((s[k] * s[3] + 127) / 255);
+    d[3] = s[3];
+  });
+}
+
+}  // namespace pf

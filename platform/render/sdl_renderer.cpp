@@ -1,0 +1,375 @@
+#include "platform/render/sdl_renderer.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/core/log.h"
+#include "platform/display/display.h"
+
+namespace pf {
+
+namespace {
+
+constexpr const char* kTag = "RENDER";
+
+Uint8 to_byte(double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
+// A magenta and grey checker, 8 x 8 pixels: what a missing image shows.
+std::shared_ptr<Texture> make_checker() {
+  auto t = Texture::blank(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x)
+      t->set_pixel(x, y, ((x + y) & 1) ? Rgba{255, 0, 255, 255} : Rgba{64, 64, 64, 255});
+  return t;
+}
+
+}  // namespace
+
+// What this renderer made for a texture or a text node: its SDL texture and
+// what it was made from.
+struct SdlRenderer::GpuTexture : RenderCache {
+  SDL_Texture* tex = nullptr;
+  std::weak_ptr<int> alive;  // the renderer that made it
+  uint64_t version = 0;      // of the Texture it copies
+  std::string text_key;      // of the text it shows
+  ~GpuTexture() override {
+    if (tex && !alive.expired()) SDL_DestroyTexture(tex);
+  }
+};
+
+SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& log) : Renderer(display, log) {
+  bool offscreen = options.mode == RendererMode::Offscreen;
+  if (offscreen && !SDL_WasInit(SDL_INIT_VIDEO)) {
+    // Only for this initialisation: the driver that needs no display.
+    const char* before = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string saved = before ? before : "";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, before ? saved.c_str() : nullptr);
+  } else {
+    video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  }
+  if (!video_) {
+    log_.debug(kTag, std::string("no video: ") + SDL_GetError());
+    return;
+  }
+  Uint32 flags = offscreen ? SDL_WINDOW_HIDDEN : (SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             display.window_width(), display.window_height(), flags);
+  if (!window_) {
+    log_.debug(kTag, std::string("no window: ") + SDL_GetError());
+    return;
+  }
+  if (!options.software)
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    log_.debug(kTag, std::string("no renderer: ") + SDL_GetError());
+    return;
+  }
+  follow_window_ = !offscreen;
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) name_ = info.name;
+  log_.debug(kTag, "drawing with " + name_ + " at " + std::to_string(display.window_width()) + "x" +
+                       std::to_string(display.window_height()));
+
+  SDL_BlendMode screen = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR,
+                                                    SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                                    SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  if (SDL_SetRenderDrawBlendMode(renderer_, screen) == 0) screen_blend_ = screen;
+
+  placeholder_ = make_checker();
+  if (SDL_Texture* t = gpu_texture(*placeholder_)) SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
+
+  set_drawer("image", &SdlRenderer::draw_image);
+  set_drawer("rect", &SdlRenderer::draw_rect);
+  set_drawer("circle", &SdlRenderer::draw_circle);
+  set_drawer("line", &SdlRenderer::draw_line);
+  set_drawer("polygon", &SdlRenderer::draw_polygon);
+  set_drawer("text", &SdlRenderer::draw_text);
+}
+
+SdlRenderer::~SdlRenderer() {
+  placeholder_.reset();
+  alive_.reset();  // caches left on nodes and textures no longer destroy anything
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// ---- Frame ----
+
+void SdlRenderer::begin() {
+  if (!renderer_) return;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  if (follow_window_) {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && (w != display_.window_width() || h != display_.window_height()))
+      display_.set_window_size(w, h);
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+}
+
+void SdlRenderer::draw(const Node& root) {
+  if (renderer_) draw_tree(root, display_.content_to_window(), nullptr);
+}
+
+void SdlRenderer::present() {
+  if (renderer_) SDL_RenderPresent(renderer_);
+}
+
+std::shared_ptr<Texture> SdlRenderer::capture() {
+  if (!renderer_) return nullptr;
+  begin();
+  draw(*display_.stage());
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  auto shot = Texture::blank(w, h);
+  bool read = shot && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->surface->pixels,
+                                           shot->surface->pitch) == 0;
+  present();
+  if (!read) {
+    log_.debug(kTag, std::string("cannot read the frame: ") + SDL_GetError());
+    return nullptr;
+  }
+  return shot;
+}
+
+void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Texture* target) {
+  SDL_SetRenderTarget(renderer_, target);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  if (target) SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+  list_.clear();
+  build_draw_list(root, to_target, w, h, list_);
+  current_clip_ = -2;
+  for (const DrawItem& item : list_.items) {
+    const Drawer* d = drawer_for(item.kind);
+    if (!d) continue;
+    set_clip(item.clip);
+    (*d)(*this, item);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (target) SDL_SetRenderTarget(renderer_, nullptr);
+}
+
+void SdlRenderer::set_drawer(const std::string& kind, Drawer fn) {
+  drawers_[kind] = std::move(fn);
+  drawer_cache_.clear();
+}
+
+const SdlRenderer::Drawer* SdlRenderer::drawer_for(const char* kind) {
+  // Kinds are string literals: look each pointer up by name once.
+  auto [it, fresh] = drawer_cache_.try_emplace(kind, nullptr);
+  if (fresh) {
+    auto d = drawers_.find(kind);
+    if (d != drawers_.end()) it->second = &d->second;
+    else log_.debug(kTag, std::string("no drawer for nodes of kind ") + kind);
+  }
+  return it->second;
+}
+
+void SdlRenderer::set_clip(int clip) {
+  if (clip == current_clip_) return;
+  current_clip_ = clip;
+  if (clip < 0) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    return;
+  }
+  const PixelRect& r = list_.clips[static_cast<size_t>(clip)];
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+// ---- Helpers for drawers ----
+
+SDL_BlendMode SdlRenderer::sdl_blend(BlendMode mode) const {
+  switch (mode) {
+    case BlendMode::Add: return SDL_BLENDMODE_ADD;
+    case BlendMode::Multiply: return SDL_BLENDMODE_MUL;
+    case BlendMode::Screen: return screen_blend_;
+    case BlendMode::Normal: break;
+  }
+  return SDL_BLENDMODE_BLEND;
+}
+
+SDL_Texture* SdlRenderer::gpu_texture(Texture& t) {
+  auto* cache = dynamic_cast<GpuTexture*>(t.gpu.get());
+  if (cache && cache->alive.lock() == alive_ && cache->version == t.version) return cache->tex;
+  if (!cache || cache->alive.lock() != alive_) {
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.width, t.height);
+    if (!tex) {
+      log_.debug(kTag, std::string("cannot make a texture: ") + SDL_GetError());
+      return nullptr;
+    }
+    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    auto fresh = std::make_unique<GpuTexture>();
+    fresh->owner = this;
+    fresh->tex = tex;
+    fresh->alive = alive_;
+    cache = fresh.get();
+    t.gpu = std::move(fresh);
+  }
+  SDL_UpdateTexture(cache->tex, nullptr, t.surface->pixels, t.surface->pitch);
+  cache->version = t.version;
+  return cache->tex;
+}
+
+double SdlRenderer::pixel_scale(const DrawItem& item) { return std::sqrt(std::abs(item.m.det())); }
+
+void SdlRenderer::draw_textured(SDL_Texture* tex, const SDL_Rect& src, const Bounds& box, const DrawItem& item,
+                                Color tint) {
+  if (!tex) return;
+  const Affine& m = item.m;
+  SDL_SetTextureBlendMode(tex, sdl_blend(item.node->blendMode));
+  double sx = std::hypot(m.a, m.b);
+  if (sx == 0 || m.det() == 0) return;
+  double sy = m.det() / sx;
+  bool skewed = std::abs(m.a * m.c + m.b * m.d) > 1e-9 * sx * std::abs(sy);
+  if (!skewed) {
+    // Rotation, scale and mirror: one copy call.
+    SDL_SetTextureColorMod(tex, to_byte(tint.r), to_byte(tint.g), to_byte(tint.b));
+    SDL_SetTextureAlphaMod(tex, to_byte(tint.a * item.alpha));
+    Point c = m.apply({(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2});
+    double w = sx * box.width(), h = std::abs(sy) * box.height();
+    SDL_FRect dst{static_cast<float>(c.x - w / 2), static_cast<float>(c.y - h / 2), static_cast<float>(w),
+                  static_cast<float>(h)};
+    double angle = std::atan2(m.b, m.a) * 180.0 / std::numbers::pi;
+    SDL_RenderCopyExF(renderer_, tex, &src, &dst, angle, nullptr, sy < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    return;
+  }
+  // A skewed transform (a non-uniform scale under a rotation): two triangles.
+  int tw = 1, th = 1;
+  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  SDL_Color col{to_byte(tint.r), to_byte(tint.g), to_byte(tint.b), to_byte(tint.a * item.alpha)};
+  float u0 = static_cast<float>(src.x) / tw, v0 = static_cast<float>(src.y) / th;
+  float u1 = static_cast<float>(src.x + src.w) / tw, v1 = static_cast<float>(src.y + src.h) / th;
+  const Point corners[4] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
+  const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    Point p = m.apply(corners[i]);
+    v[i] = {{static_cast<float>(p.x), static_cast<float>(p.y)}, col, uv[i]};
+  }
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
+}
+
+void SdlRenderer::draw_mesh(const Mesh& mesh, const DrawItem& item, Color color) {
+  if (mesh.indices.empty()) return;
+  SDL_Color col{to_byte(color.r), to_byte(color.g), to_byte(color.b), to_byte(color.a * item.alpha)};
+  if (col.a == 0) return;
+  vertices_.clear();
+  vertices_.reserve(mesh.points.size());
+  for (const Point& p : mesh.points) {
+    Point q = item.m.apply(p);
+    vertices_.push_back({{static_cast<float>(q.x), static_cast<float>(q.y)}, col, {0, 0}});
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, sdl_blend(item.node->blendMode));
+  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), mesh.indices.data(),
+                     static_cast<int>(mesh.indices.size()));
+}
+
+// ---- Drawers ----
+
+void SdlRenderer::draw_image(const DrawItem& item) {
+  const auto& img = static_cast<const ImageNode&>(*item.node);
+  Texture& t = img.texture ? *img.texture : *placeholder_;
+  SDL_Rect src{0, 0, t.width, t.height};
+  if (img.texture && img.src_w > 0) src = {img.src_x, img.src_y, img.src_w, img.src_h};
+  draw_textured(gpu_texture(t), src, img.local_bounds(), item, img.fill);
+}
+
+void SdlRenderer::draw_rect(const DrawItem& item) {
+  const auto& r = static_cast<const RectNode&>(*item.node);
+  Bounds box = r.local_bounds();
+  int segments = r.cornerRadius > 0 ? arc_segments(r.cornerRadius * pixel_scale(item)) : 0;
+  mesh_.clear();
+  fill_convex(rect_outline(box, r.cornerRadius, 0, segments), mesh_);
+  draw_mesh(mesh_, item, r.fill);
+  if (r.stroke.width <= 0) return;
+  double half = r.stroke.width / 2;
+  mesh_.clear();
+  fill_ring(rect_outline(box, r.cornerRadius, half, segments), rect_outline(box, r.cornerRadius, -half, segments),
+            mesh_);
+  draw_mesh(mesh_, item, r.stroke.color);
+}
+
+void SdlRenderer::draw_circle(const DrawItem& item) {
+  const auto& c = static_cast<const CircleNode&>(*item.node);
+  Bounds box = c.local_bounds();
+  Point centre{(box.xMin + box.xMax) / 2, (box.yMin + box.yMax) / 2};
+  double half = c.stroke.width > 0 ? c.stroke.width / 2 : 0;
+  int segments = 4 * arc_segments((c.radius + half) * pixel_scale(item));
+  mesh_.clear();
+  fill_convex(circle_outline(centre, c.radius, segments), mesh_);
+  draw_mesh(mesh_, item, c.fill);
+  if (half <= 0) return;
+  mesh_.clear();
+  fill_ring(circle_outline(centre, c.radius + half, segments),
+            circle_outline(centre, std::max(0.0, c.radius - half), segments), mesh_);
+  draw_mesh(mesh_, item, c.stroke.color);
+}
+
+void SdlRenderer::draw_line(const DrawItem& item) {
+  const auto& l = static_cast<const LineNode&>(*item.node);
+  mesh_.clear();
+  stroke_polyline(l.points, l.stroke.width, false, mesh_);
+  draw_mesh(mesh_, item, l.stroke.color);
+}
+
+void SdlRenderer::draw_polygon(const DrawItem& item) {
+  const auto& p = static_cast<const PolygonNode&>(*item.node);
+  std::vector<Point> outline = p.local_vertices();
+  mesh_.clear();
+  fill_polygon(outline, mesh_);
+  draw_mesh(mesh_, item, p.fill);
+  if (p.stroke.width <= 0) return;
+  mesh_.clear();
+  stroke_polyline(outline, p.stroke.width, true, mesh_);
+  draw_mesh(mesh_, item, p.stroke.color);
+}
+
+void SdlRenderer::draw_text(const DrawItem& item) {
+  const auto& t = static_cast<const TextNode&>(*item.node);
+  if (t.text().empty()) return;
+  // Rasterised at the content scale, white, and tinted when drawn; made
+  // again whenever what it shows changes.
+  double scale = display_.contentScale();
+  int px = std::max(1, static_cast<int>(std::lround(t.fontSize * scale)));
+  std::string key = t.font + '\n' + std::to_string(px) + '\n' + std::to_string(static_cast<int>(t.align)) + '\n' +
+                    std::to_string(std::lround(t.wrap_width * scale)) + '\n' + t.text();
+  auto* cache = dynamic_cast<GpuTexture*>(t.render_cache.get());
+  if (!cache || cache->alive.lock() != alive_ || cache->text_key != key) {
+    t.render_cache.reset();
+    TTF_Font* f = display_.font(t.font, px);
+    if (!f) return;
+    TTF_SetFontWrappedAlign(f, t.align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                               : t.align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                             : TTF_WRAPPED_ALIGN_CENTER);
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(f, t.text().c_str(), SDL_Color{255, 255, 255, 255},
+                                                    static_cast<Uint32>(std::lround(std::max(0.0, t.wrap_width) * scale)));
+    if (!s) return;
+    auto fresh = std::make_unique<GpuTexture>();
+    fresh->owner = this;
+    fresh->alive = alive_;
+    fresh->text_key = std::move(key);
+    fresh->tex = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (!fresh->tex) return;
+    SDL_SetTextureScaleMode(fresh->tex, SDL_ScaleModeLinear);
+    cache = fresh.get();
+    t.render_cache = std::move(fresh);
+  }
+  int w = 0, h = 0;
+  SDL_QueryTexture(cache->tex, nullptr, nullptr, &w, &h);
+  draw_textured(cache->tex, SDL_Rect{0, 0, w, h}, t.local_bounds(), item, t.fill);
+}
+
+}  // namespace pf

@@ -1,0 +1,92 @@
+#pragma once
+// The SDL_Renderer back end: a window, or a hidden window of SDL's
+// "offscreen" video driver. Accelerated renderer first, software second.
+//
+// Drawing is a per-kind table: each node kind ("image", "rect", "circle",
+// "line", "polygon", "text") has a drawer that paints one DrawItem with the
+// helpers below; new kinds (sprites, snapshots) add a drawer with
+// set_drawer. draw_tree() draws any subtree into any target texture, which is
+// how off-screen canvases are made.
+//
+// Limits: clipping is axis aligned (a rotated clipping container clips to
+// its bounding box); strokes of polygons and lines have no joins.
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/draw_list.h"
+#include "platform/render/renderer.h"
+#include "platform/render/tessellate.h"
+
+namespace pf {
+
+class SdlRenderer : public Renderer {
+ public:
+  SdlRenderer(const RendererOptions& options, Display& display, Log& log);
+  ~SdlRenderer() override;
+  // False when no window or renderer could be made (the object is inert).
+  bool ok() const { return renderer_ != nullptr; }
+
+  void begin() override;
+  void draw(const Node& root) override;
+  void present() override;
+  std::shared_ptr<Texture> capture() override;
+  std::string name() const override { return name_; }
+
+  // ---- For drawers, off-screen canvases and benchmarks ----
+  SDL_Renderer* sdl() const { return renderer_; }
+  SDL_Window* window() const { return window_; }
+  // Paints one item; registered per node kind.
+  using Drawer = std::function<void(SdlRenderer&, const DrawItem&)>;
+  void set_drawer(const std::string& kind, Drawer fn);
+  // Draws `root`'s subtree onto `target` (null: the window), mapping root's
+  // parent space to target pixels by `to_target`.
+  void draw_tree(const Node& root, const Affine& to_target, SDL_Texture* target);
+  // The renderer's copy of a texture, made on first use and refreshed after
+  // Texture::changed(); null on failure.
+  SDL_Texture* gpu_texture(Texture& t);
+  // Draws the `src` pixels of `tex` over the local rectangle `box`, mapped by
+  // the item's transform (mirrors included), tinted by `tint`, with the item's
+  // alpha and the node's blend mode.
+  void draw_textured(SDL_Texture* tex, const SDL_Rect& src, const Bounds& box, const DrawItem& item, Color tint);
+  // Draws triangles given in the item's local coordinates in one colour.
+  void draw_mesh(const Mesh& mesh, const DrawItem& item, Color color);
+  // The SDL blend mode of a display blend mode; normal where the renderer
+  // cannot do it.
+  SDL_BlendMode sdl_blend(BlendMode mode) const;
+
+ private:
+  struct GpuTexture;
+  const Drawer* drawer_for(const char* kind);
+  void set_clip(int clip);
+  void draw_image(const DrawItem& item);
+  void draw_rect(const DrawItem& item);
+  void draw_circle(const DrawItem& item);
+  void draw_line(const DrawItem& item);
+  void draw_polygon(const DrawItem& item);
+  void draw_text(const DrawItem& item);
+  // Pixels per local point of an item (for the fineness of curves).
+  static double pixel_scale(const DrawItem& item);
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  bool video_ = false;
+  bool follow_window_ = false;
+  std::string name_ = "sdl";
+  SDL_BlendMode screen_blend_ = SDL_BLENDMODE_BLEND;
+  // Caches of this renderer check it, so that they outlive it harmlessly.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::shared_ptr<Texture> placeholder_;
+  std::unordered_map<std::string, Drawer> drawers_;
+  std::unordered_map<const char*, const Drawer*> drawer_cache_;
+  DrawList list_;
+  int current_clip_ = -2;
+  Mesh mesh_;
+  std::vector<SDL_Vertex> vertices_;
+};
+
+}  // namespace pf

@@ -1,0 +1,47 @@
+#pragma once
+// Test fixtures for display and render tests: a fresh temporary folder and
+// PNG files written into it at test time.
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/display/texture.h"
+
+namespace pf::testing {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "duster-display-XXXXXX").string();
+    path_ = mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& rel) const { return path_ + "/" + rel; }
+
+ private:
+  std::string path_;
+};
+
+// Writes a w x h PNG at `file` (folders made) whose pixels come from `colour`.
+inline bool write_png(const std::string& file, int w, int h, const std::function<Rgba(int x, int y)>& colour) {
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+  auto t = Texture::blank(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) t->set_pixel(x, y, colour(x, y));
+  return IMG_SavePNG(t->surface, file.c_str()) == 0;
+}
+
+inline bool write_png(const std::string& file, int w, int h, Rgba solid) {
+  return write_png(file, w, h, [solid](int, int) { return solid; });
+}
+
+}  // namespace pf::testing
