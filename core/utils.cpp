@@ -8,6 +8,7 @@
 #include "core/app.h"
 #include "core/debug_tools.h"
 #include "core/text.h"
+#include "platform/data/base64.h"
 #include "platform/data/json.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
@@ -187,6 +188,14 @@ double Utils::get_safe_width() const { return app_.content_width() - 2 * get_saf
 void Utils::print_r(const Json& value, const std::string& label) const {
   if (!app_.debug()) return;
   for (const auto& line : print_r_lines(value, label)) app_.rt.log().always(line);
+}
+
+std::string Utils::base64_encode(std::string_view text) const { return pf::base64_encode(text); }
+
+std::string Utils::base64_decode(std::string_view text) const {
+  if (auto bytes = pf::base64_decode(text)) return *bytes;
+  app_.log("UTILS", "base64_decode: the text is not Base64");
+  return {};
 }
 
 std::array<double, 4> Utils::rgb2unit(const std::vector<double>& colour) const {

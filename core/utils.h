@@ -102,6 +102,8 @@ class Utils {
   // Starts the on-screen console when there is none, then installs the
   // error handler (or removes it when `stop`).
   void handleErrors(bool stop = false);
+  // Standard Base64 (RFC 4648); decoding text that is not Base64 gives ""
+  // with a debug line.
   std::string base64_encode(std::string_view text) const;
   std::string base64_decode(std::string_view text) const;
 

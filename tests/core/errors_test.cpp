@@ -1,0 +1,146 @@
+// The error handler and the debug tools: an uncaught error reaches the
+// handler, analytics and the on-screen console, and the app goes on.
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/analytics_standins.h"
+#include "core/debug_tools.h"
+#include "core_fixture.h"
+#include "platform/display/display.h"
+
+namespace duster {
+namespace {
+
+using pf::Json;
+
+class ErrorsTest : public CoreTest {
+ protected:
+  App& start(bool debug) {
+    AppOptions o;
+    o.targetPlatform = "play";
+    o.debug = debug;
+    boot(o);
+    app->utils->init_firebase_analytics();
+    app->utils->handleErrors();
+    return *app;
+  }
+  // Throws from a timer, as any handler of the game might.
+  void throw_in_timer(const std::string& message) {
+    rt->timers().after(0, [message] { throw std::runtime_error(message); });
+    frames(2);
+  }
+  std::vector<std::string> console_texts() {
+    std::vector<std::string> out;
+    for (const auto& l : app->console->lines) out.push_back(l->text());
+    return out;
+  }
+};
+
+TEST_F(ErrorsTest, ReleaseBuildLogsTheErrorAndGoesOn) {
+  start(false);
+  ASSERT_TRUE(app->console);
+  EXPECT_TRUE(app->console->enabled);
+  EXPECT_EQ(app->console->font_size, 6);
+  int later = 0;
+  rt->timers().after(100, [&] { ++later; });
+  throw_in_timer("bad index");
+  frames(10);
+  EXPECT_EQ(later, 1);  // the app went on
+  const Json& last = app->analytics_standins().firebase.calls().back();
+  EXPECT_EQ(last["op"], "LogError");
+  const std::string text = last["args"][0];
+  EXPECT_EQ(text.rfind("errorMessage: bad index stackTrace: ", 0), 0u) << text;
+  EXPECT_TRUE(console_texts().empty());  // the console is written only in debug builds
+  EXPECT_FALSE(rt->log().contains("Runtime error: bad index"));
+}
+
+TEST_F(ErrorsTest, DebugBuildShowsTheErrorOnTheConsoleAndHandlesTen) {
+  start(true);
+  throw_in_timer("boom 1");
+  std::vector<std::string> lines = console_texts();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "> -- RUNTIME ERROR ( 9 ) -------------------------------------------");
+  EXPECT_EQ(lines[1], "> boom 1");
+  EXPECT_EQ(lines.back(), "> ---------------------------------------------------------------");
+  EXPECT_EQ(app->console->lines[0]->fill.r, 1.0f);
+  EXPECT_EQ(app->console->lines[0]->fill.g, 0.0f);
+
+  for (int i = 2; i <= 10; ++i) throw_in_timer("boom " + std::to_string(i));
+  EXPECT_FALSE(rt->log().contains("Runtime error: boom 10"));
+  throw_in_timer("boom 11");  // the eleventh is left to the platform
+  EXPECT_TRUE(rt->log().contains("Runtime error: boom 11"));
+  lines = console_texts();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "> -- RUNTIME ERROR ( -1 ) -------------------------------------------"),
+            lines.end());
+}
+
+TEST_F(ErrorsTest, StoppedHandlerLeavesErrorsToThePlatform) {
+  start(false);
+  app->utils->handleErrors(true);
+  throw_in_timer("unhandled");
+  EXPECT_TRUE(rt->log().contains("Runtime error: unhandled"));
+}
+
+TEST_F(ErrorsTest, FileExistsWithoutANameReachesTheHandler) {
+  start(false);
+  rt->timers().after(0, [this] { app->utils->fileExists(""); });
+  frames(2);
+  EXPECT_EQ(app->analytics_standins().firebase.calls().back()["args"][0].get<std::string>().rfind(
+                "errorMessage: fileName is missing", 0),
+            0u);
+}
+
+TEST_F(ErrorsTest, ConsoleScrollsAndDropsLinesAboveItsTop) {
+  start(false);
+  Console& c = *app->console;
+  pf::Display& d = rt->display();
+  c.stop();
+  c.print("ignored while stopped");
+  EXPECT_TRUE(c.lines.empty());
+  ConsoleParams p;
+  p.height = 40;
+  c.start(p);
+  for (int i = 0; i < 30; ++i) {
+    c.print("line " + std::to_string(i));
+    const auto& last = c.lines.back();
+    EXPECT_NEAR(c.group->y + last->y + last->height(), d.visibleBottom(), 1e-6);
+    for (const auto& l : c.lines) EXPECT_GE(c.group->y + l->y, d.visibleBottom() - 40 - 1e-6);
+  }
+  EXPECT_LT(c.lines.size(), 30u);
+  EXPECT_EQ(c.lines.back()->text(), "> line 29");
+  EXPECT_EQ(c.group->numChildren(), c.lines.size());
+
+  const double one_row = c.lines.back()->height();
+  c.print(std::string(400, 'w'));  // longer than the screen is wide: wraps, one line
+  EXPECT_GT(c.lines.back()->height(), one_row * 1.5);
+  EXPECT_LE(c.lines.back()->width(), d.actualContentWidth() + 1e-6);
+  c.stop();
+  EXPECT_FALSE(c.group);
+}
+
+TEST_F(ErrorsTest, FrameMeterSkipsFramesWithoutTime) {
+  FrameRates r;
+  EXPECT_TRUE(r.add(20));
+  EXPECT_EQ(r.rate(), 50);
+  EXPECT_FALSE(r.add(20));  // same time stamp: no rate, no division by zero
+  EXPECT_FALSE(r.add(10));
+  EXPECT_EQ(r.rate(), 50);
+  EXPECT_TRUE(r.add(120));
+  EXPECT_EQ(r.rate(), 10);
+  EXPECT_EQ(r.minimum(), 10);
+  for (int i = 1; i <= 30; ++i) r.add(120 + 20 * i);
+  EXPECT_EQ(r.minimum(), 50);  // the slow frame left the ring of 30
+
+  start(false);
+  PerformanceOutput& meter = PerformanceOutput::get(*app);
+  EXPECT_EQ(&PerformanceOutput::get(*app), &meter);
+  EXPECT_EQ(meter.framerate->text(), "0");
+  frames(3);
+  const std::string shown = meter.framerate->text();
+  EXPECT_EQ(shown.rfind("FPS: ", 0), 0u) << shown;
+  rt->step(0);  // a frame that shares its time stamp
+  EXPECT_EQ(meter.framerate->text(), shown);
+}
+
+}  // namespace
+}  // namespace duster
