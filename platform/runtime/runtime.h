@@ -75,21 +75,29 @@ class Runtime {
   Renderer& renderer() { return *renderer_; }
   Input& input() { return *input_; }
   Scenes& scenes() { return *scenes_; }
+  // The facilities below are made by their owners' lines in the constructor;
+  // until a facility has its line its accessor must not be called.
   Audio& audio() { return *audio_; }
   Storage& storage() { return *storage_; }
   Http& http() { return *http_; }
   Native& native() { return *native_; }
   Extensions& extensions() { return *extensions_; }
 
-  // One frame: move the clock by `ms`, deliver what arrived (input, HTTP
-  // completions, sound ends), run the frame listeners, timers and tweens,
-  // then draw.
+  // One frame: move the clock by `ms`; "applicationStart" on the first
+  // frame; deliver the window's events (window mode; tests inject input
+  // through input() between steps); run the polls (HTTP completions, sound
+  // ends), the frame listeners, the timers and the tweens; then draw.
   void step(double ms);
-  // Runs frames from real time until quit() (or `max_ms` of virtual time when
-  // it is above 0). Returns the process exit code.
+  // Runs frames until quit(), or until `max_ms` of virtual time when it is
+  // above 0, then raises "applicationExit". A window (or a headless run
+  // without a limit) follows the real clock at 60 frames per second, each
+  // step capped at 100 ms; a headless run with a limit steps 1000/60 ms
+  // frames back to back. While suspended (the window lost its focus or was
+  // minimised) the clock stands still. Returns the process exit code.
   int run(double max_ms = 0);
   void quit() { quit_requested_ = true; }
   bool quit_requested() const { return quit_requested_; }
+  bool suspended() const { return suspended_; }
   uint64_t frame_count() const { return frame_count_; }
 
   // "enterFrame": fn gets the time since start in ms. Removal is safe at any
@@ -139,6 +147,10 @@ class Runtime {
   };
   void run_listeners(std::vector<Listener>& list, const std::function<void(Listener&)>& call);
   void remove_from(std::vector<Listener>& list, ListenerId id);
+  // Window mode: quit, focus, size and input events of SDL.
+  void pump_events();
+  // Focus lost or minimised: "applicationSuspend"; back: "applicationResume".
+  void set_suspended(bool on);
 
   RuntimeOptions options_;
   Clock clock_;
@@ -164,6 +176,8 @@ class Runtime {
   ListenerId next_listener_ = 1;
   ErrorHandler error_handler_;
   bool quit_requested_ = false;
+  bool started_ = false;
+  bool suspended_ = false;
   uint64_t frame_count_ = 0;
 };
 
