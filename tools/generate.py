@@ -173,6 +173,7 @@ def main():
     index = [{"path": e.path, "where": e.where, "recipe": e.recipe,
               "size": list(e.size) if e.size else None,
               "image": e.words[0] if e.recipe == "mask" else None,
+              "serves": [n for n in e.opt("serves", "").split(",") if n],
               "files": [os.path.relpath(f, out) for f in new_state[e.path]["files"]]} for e in entries]
     with open(os.path.join(out, INDEX), "w") as f:
         json.dump(index, f, indent=0)

@@ -6,7 +6,8 @@
 // - a quoted bare picture or font name ("bg.png", "Chalkboard-Bold.ttf") is
 //   the last part of some made file;
 // - the first argument of play_sound, play_event_sound and bgMusic is a made
-//   sound, the stem of a set of made sounds ("f_hello" for "f_hello_01"...),
+//   sound (or a name its manifest line serves, "coin_earn" for
+//   "coin_receive"), the stem of a set of them ("f_hello" for "f_hello_01"),
 //   "button_sound", or a name that a table line pairs with a made sound
 //   ({"coin_earn", "coin_receive"}).
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/resources/index.h"
+#include "tests/resources/sound_names.h"
 
 namespace {
 
@@ -148,10 +150,8 @@ std::string check_literal(const std::set<std::string>& made, const std::string& 
   return "";
 }
 
-std::string check_sound(const std::set<std::string>& made, const Code& code, const std::string& name) {
-  if (name == "button_sound" || is_sound_file(made, name) || any_starts_with(made, "sfx/" + name + "_") ||
-      code.paired.count(name))
-    return "";
+std::string check_sound(const std::set<std::string>& sounds, const Code& code, const std::string& name) {
+  if (name == "button_sound" || restest::is_sound_or_set(sounds, name) || code.paired.count(name)) return "";
   return "no sound file, sound set or table line for this sound";
 }
 
@@ -159,11 +159,12 @@ TEST(ResourceNames, EveryNameInTheCodeIsMade) {
   auto made = made_files();
   ASSERT_FALSE(made.empty()) << "no resources at " << restest::res_dir() << " (build target 'resources')";
   auto code = read_code(DUSTER_SOURCE_DIR_PATH, made);
+  auto sounds = restest::sound_names(made);
   std::vector<std::string> faults;
   for (auto& n : code.literals)
     if (auto why = check_literal(made, n.text); !why.empty()) faults.push_back(n.where + ": \"" + n.text + "\": " + why);
   for (auto& n : code.sounds)
-    if (auto why = check_sound(made, code, n.text); !why.empty())
+    if (auto why = check_sound(sounds, code, n.text); !why.empty())
       faults.push_back(n.where + ": sound \"" + n.text + "\": " + why);
   std::string all;
   for (auto& f : faults) all += "\n  " + f;
@@ -174,8 +175,9 @@ TEST(ResourceNames, EveryNameInTheCodeIsMade) {
 TEST(ResourceNames, RulesAcceptWhatIsMadeAndRefuseTheRest) {
   auto made = made_files();
   ASSERT_FALSE(made.empty());
+  auto sounds = restest::sound_names(made);
   Code code;
-  code.paired.insert("coin_earn");
+  code.paired.insert("table_name");
   struct Case {
     std::string name;
     bool literal_ok;
@@ -195,9 +197,10 @@ TEST(ResourceNames, RulesAcceptWhatIsMadeAndRefuseTheRest) {
   struct SoundCase {
     std::string name;
     bool ok;
-  } sounds[] = {{"bg_music", true},  {"f_hello", true},   {"button_sound", true},
-                {"coin_earn", true}, {"sparkle", false}, {"kitchen_hammer_08", false}};
-  for (auto& c : sounds) EXPECT_EQ(check_sound(made, code, c.name).empty(), c.ok) << c.name;
+  } cases[] = {{"bg_music", true},      {"f_hello", true},    {"button_sound", true}, {"coin_earn", true},
+               {"f_walk", true},        {"table_name", true}, {"sparkle", false},     {"kitchen_hammer_08", false},
+               {"kitchen_hammer", true}};
+  for (auto& c : cases) EXPECT_EQ(check_sound(sounds, code, c.name).empty(), c.ok) << c.name;
 }
 
 }  // namespace
