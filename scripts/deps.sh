@@ -6,7 +6,7 @@ pkgs=(cmake g++ make pkg-config
   libsqlite3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-pil python3-numpy vorbis-tools
-  fonts-noto-color-emoji fonts-dejavu-core)
+  fonts-noto-color-emoji fonts-dejavu-core fonts-comic-neue fonts-open-sans)
 if [ -f "$(dirname "$0")/extra-packages.txt" ]; then
   while read -r p; do [ -n "$p" ] && [ "${p#\#}" = "$p" ] && pkgs+=("$p"); done < "$(dirname "$0")/extra-packages.txt"
 fi
