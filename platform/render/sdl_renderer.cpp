@@ -73,6 +73,7 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
   follow_window_ = !offscreen;
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) name_ = info.name;
+  software_ = name_ == "software";
   log_.debug(kTag, "drawing with " + name_ + " at " + std::to_string(display.window_width()) + "x" +
                        std::to_string(display.window_height()));
 
@@ -272,8 +273,16 @@ void SdlRenderer::draw_mesh(const Mesh& mesh, const DrawItem& item, Color color)
     vertices_.push_back({{static_cast<float>(q.x), static_cast<float>(q.y)}, col, {0, 0}});
   }
   SDL_SetRenderDrawBlendMode(renderer_, sdl_blend(item.node->blendMode));
-  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), mesh.indices.data(),
-                     static_cast<int>(mesh.indices.size()));
+  const int* idx = mesh.indices.data();
+  int count = static_cast<int>(mesh.indices.size());
+  if (software_ && item.node->blendMode != BlendMode::Normal) {
+    // SDL's software renderer turns pairs of triangles that form a rectangle
+    // into a rectangle fill that loses the blend mode: one triangle a call.
+    for (int i = 0; i + 3 <= count; i += 3)
+      SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), idx + i, 3);
+    return;
+  }
+  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), idx, count);
 }
 
 // ---- Drawers ----

@@ -76,6 +76,7 @@ class SdlRenderer : public Renderer {
   SDL_Renderer* renderer_ = nullptr;
   bool video_ = false;
   bool follow_window_ = false;
+  bool software_ = false;
   std::string name_ = "sdl";
   SDL_BlendMode screen_blend_ = SDL_BLENDMODE_BLEND;
   // Caches of this renderer check it, so that they outlive it harmlessly.

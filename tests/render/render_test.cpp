@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include "platform/core/log.h"
+#include "platform/display/display.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/renderer.h"
+#include "platform/render/sdl_renderer.h"
+#include "tests/display/test_images.h"
+
+namespace pf {
+namespace {
+
+using testing::TempDir;
+using testing::write_png;
+
+constexpr Rgba kWhite{255, 255, 255, 255}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kBlack{0, 0, 0, 255};
+
+bool near(Rgba a, Rgba b, int tol = 40) {
+  return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+std::string str(Rgba p) {
+  return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
+}
+
+// A display and renderer over a fresh resource folder. `software` picks
+// SDL's software renderer instead of the accelerated one.
+class RenderTest : public ::testing::TestWithParam<bool> {
+ protected:
+  RenderTest() {
+    log.set_capture(true);
+    write_png(resources.file("images/halves.png"), 16, 16, [](int x, int) { return x < 8 ? kGreen : kBlue; });
+    write_png(resources.file("images/white.png"), 4, 4, kWhite);
+  }
+  void open(int w, int h, RendererMode mode = RendererMode::Offscreen) {
+    display = std::make_unique<Display>(log, resources.path(), resources.path(), w, h);
+    RendererOptions o;
+    o.mode = mode;
+    o.software = GetParam();
+    renderer = make_renderer(o, *display, log);
+  }
+  // A white backdrop over the whole content area.
+  void backdrop() {
+    auto bg = display->new_rect(nullptr, 480, 320);
+    bg->x = 240, bg->y = 160;
+    bg->fill = {1, 1, 1, 1};
+  }
+  template <class T>
+  T& at(std::shared_ptr<T> n, double x, double y) {
+    n->x = x, n->y = y;
+    return *n;
+  }
+  // The pixel under content point (x, y) of the last capture.
+  Rgba px(double x, double y) const {
+    Point w = display->content_to_window().apply({x, y});
+    return shot->pixel(static_cast<int>(w.x), static_cast<int>(w.y));
+  }
+  void capture() {
+    shot = renderer->capture();
+    ASSERT_TRUE(shot) << renderer->name();
+  }
+
+  Log log;
+  TempDir resources;
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Renderer> renderer;
+  std::shared_ptr<Texture> shot;
+};
+
+TEST_P(RenderTest, SceneOfImagesShapesAndText) {
+  open(960, 640);
+  ASSERT_NE(renderer->name(), "null");
+  if (GetParam()) {
+    EXPECT_EQ(renderer->name(), "software");
+  }
+  backdrop();
+  Display& d = *display;
+  at(d.new_rect(nullptr, 40, 40), 40, 40).fill = {1, 0, 0, 1};
+  at(d.new_image(nullptr, "images/halves.png", 40, 40), 120, 40);
+  at(d.new_image(nullptr, "images/halves.png", 40, 40), 120, 100).xScale = -1;   // mirrored
+  at(d.new_image(nullptr, "images/halves.png", 40, 40), 120, 160).rotation = 90;  // left half on top
+  at(d.new_image(nullptr, "images/white.png", 20, 20), 60, 100).fill = {1, 0, 0, 1};  // tinted
+  at(d.new_circle(nullptr, 20), 200, 40).fill = {0, 0, 0, 1};
+  auto rr = d.new_rounded_rect(nullptr, 60, 40, 15);
+  at(rr, 300, 40).fill = {0, 0, 1, 1};
+  auto line = d.new_line(nullptr, 20, 200, 100, 200);
+  line->stroke = {{0, 1, 0, 1}, 6};
+  // A concave L: the box 180..220 misses its lower right part.
+  auto poly = d.new_polygon(nullptr, {{0, 0}, {40, 0}, {40, 10}, {10, 10}, {10, 40}, {0, 40}});
+  at(poly, 200, 200).fill = {0, 0, 0, 1};
+  auto text = d.new_text(nullptr, "Hi", "", 30);
+  at(text, 300, 200).fill = {0, 0, 0, 1};
+  at(d.new_image(nullptr, "images/missing.png", 40, 40), 400, 100);
+  auto clip = d.new_container(nullptr, 40, 40);
+  at(clip, 400, 200);
+  d.new_rect(clip.get(), 100, 100)->fill = {1, 0, 0, 1};
+  at(d.new_rect(nullptr, 20, 20), 60, 280).fill = {0, 0, 0, 1};
+  d.stage()->children().back()->alpha = 0.5;
+  at(d.new_rect(nullptr, 20, 20), 150, 280).fill = {0, 1, 0, 1};
+  auto add = d.new_rect(nullptr, 20, 20);
+  at(add, 150, 280).fill = {1, 0, 0, 1};
+  add->blendMode = BlendMode::Add;
+  auto framed = d.new_rect(nullptr, 30, 30);
+  at(framed, 250, 280).stroke = {{0, 0, 1, 1}, 4};
+  capture();
+
+  struct Probe {
+    const char* what;
+    double x, y;
+    Rgba want;
+  };
+  const Probe probes[] = {
+      {"backdrop", 5, 5, kWhite},
+      {"rect", 40, 40, kRed},
+      {"image left", 110, 40, kGreen},
+      {"image right", 130, 40, kBlue},
+      {"mirrored left", 110, 100, kBlue},
+      {"mirrored right", 130, 100, kGreen},
+      {"rotated top", 120, 150, kGreen},
+      {"rotated bottom", 120, 170, kBlue},
+      {"tinted", 60, 100, kRed},
+      {"circle centre", 200, 40, kBlack},
+      {"circle near edge", 215, 40, kBlack},
+      {"circle box corner", 218, 58, kWhite},
+      {"rounded centre", 300, 40, kBlue},
+      {"rounded corner cut", 271.5, 21.5, kWhite},
+      {"line", 60, 200, kGreen},
+      {"beside the line", 60, 205, kWhite},
+      {"polygon arm", 185, 185, kBlack},
+      {"polygon notch", 210, 210, kWhite},
+      {"clipped inside", 400, 200, kRed},
+      {"clipped outside", 430, 200, kWhite},
+      {"alpha 0.5", 60, 280, Rgba{128, 128, 128, 255}},
+      {"added", 150, 280, Rgba{255, 255, 0, 255}},
+      {"stroke", 235, 280, kBlue},
+      {"inside the stroke", 250, 280, kWhite},
+  };
+  for (const Probe& p : probes) EXPECT_TRUE(near(px(p.x, p.y), p.want)) << p.what << ": " << str(px(p.x, p.y));
+
+  // Text: dark pixels inside its box, none just outside.
+  Bounds tb = text->contentBounds();
+  int dark = 0;
+  for (double y = tb.yMin; y < tb.yMax; y += 0.5)
+    for (double x = tb.xMin; x < tb.xMax; x += 0.5) dark += px(x, y).r < 100;
+  EXPECT_GT(dark, 40);
+  EXPECT_TRUE(near(px(tb.xMax + 2, (tb.yMin + tb.yMax) / 2), kWhite));
+  // Placeholder: a magenta checker.
+  int magenta = 0;
+  for (double x = 381; x < 420; x += 0.5) magenta += near(px(x, 100), Rgba{255, 0, 255, 255});
+  EXPECT_GT(magenta, 10);
+}
+
+TEST_P(RenderTest, LetterboxLeavesTheBarsBlack) {
+  open(1280, 720);  // 16:9: 2.25 pixels per point, content from x = 100
+  backdrop();
+  capture();
+  EXPECT_EQ(shot->width, 1280);
+  EXPECT_TRUE(near(shot->pixel(50, 360), kBlack));
+  EXPECT_TRUE(near(shot->pixel(110, 360), kWhite));
+  EXPECT_TRUE(near(shot->pixel(1230, 360), kBlack));
+  // Drawable beyond the content area: the screen origin is at x < 0.
+  auto bar = display->new_rect(nullptr, 20, 720);
+  bar->anchorX = 0;
+  at(bar, display->screenOriginX(), 160).fill = {0, 1, 0, 1};
+  capture();
+  EXPECT_TRUE(near(shot->pixel(20, 360), kGreen));
+}
+
+TEST_P(RenderTest, ScreenshotWritesAPng) {
+  open(480, 320);
+  backdrop();
+  std::string file = resources.file("shot.png");
+  ASSERT_TRUE(renderer->screenshot(file));
+  SDL_Surface* s = IMG_Load(file.c_str());
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->w, 480);
+  EXPECT_EQ(s->h, 320);
+  SDL_FreeSurface(s);
+  EXPECT_FALSE(renderer->screenshot(resources.file("no/such/folder/shot.png")));
+  EXPECT_TRUE(log.contains("cannot write screenshot"));
+}
+
+TEST_P(RenderTest, ChangedPixelsOfACanvasAreDrawnAgain) {
+  open(480, 320);
+  auto canvas = Texture::blank(8, 8);
+  auto img = display->new_image(nullptr, "", 80, 80);
+  img->texture = canvas;
+  at(img, 240, 160);
+  capture();
+  EXPECT_TRUE(near(px(240, 160), kBlack));  // transparent over the cleared frame
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) canvas->set_pixel(x, y, kRed);
+  canvas->changed();
+  capture();
+  EXPECT_TRUE(near(px(240, 160), kRed));
+}
+
+TEST_P(RenderTest, DrawsASubtreeIntoATargetTexture) {
+  open(480, 320);
+  auto* sdl = dynamic_cast<SdlRenderer*>(renderer.get());
+  ASSERT_NE(sdl, nullptr);
+  SDL_Texture* target = SDL_CreateTexture(sdl->sdl(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 20, 20);
+  ASSERT_NE(target, nullptr);
+  auto g = display->new_group();
+  auto r = display->new_rect(g.get(), 10, 20);
+  r->anchorX = r->anchorY = 0;
+  r->fill = {0, 0, 1, 1};
+  SDL_SetRenderTarget(sdl->sdl(), target);
+  SDL_SetRenderDrawColor(sdl->sdl(), 0, 0, 0, 0);
+  SDL_RenderClear(sdl->sdl());
+  sdl->draw_tree(*g, Affine{}, target);
+  SDL_SetRenderTarget(sdl->sdl(), target);
+  auto out = Texture::blank(20, 20);
+  ASSERT_EQ(SDL_RenderReadPixels(sdl->sdl(), nullptr, SDL_PIXELFORMAT_RGBA32, out->surface->pixels, out->surface->pitch), 0);
+  SDL_SetRenderTarget(sdl->sdl(), nullptr);
+  EXPECT_TRUE(near(out->pixel(5, 10), kBlue));
+  EXPECT_EQ(out->pixel(15, 10).a, 0);
+  SDL_DestroyTexture(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, RenderTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "software" : "accelerated"; });
+
+TEST(NullRenderer, DrawsNothingAndSaysSo) {
+  Log log;
+  log.set_capture(true);
+  Display d(log, "/nonexistent", "/nonexistent", 480, 320);
+  auto r = make_renderer({}, d, log);
+  EXPECT_EQ(r->name(), "null");
+  r->frame();
+  EXPECT_EQ(r->capture(), nullptr);
+  EXPECT_FALSE(r->screenshot("/tmp/never.png"));
+  EXPECT_TRUE(log.contains("RENDER"));
+}
+
+TEST(DrawList, OrderVisibilityClipsAndCulling) {
+  Group stage;
+  auto add = [](Group& parent, std::shared_ptr<Node> n, double x, double y) {
+    n->x = x, n->y = y;
+    parent.insert(n);
+    return n;
+  };
+  auto a = add(stage, std::make_shared<RectNode>(10, 10), 10, 10);
+  add(stage, std::make_shared<RectNode>(10, 10), 20, 20)->isVisible = false;
+  auto faded = std::make_shared<Group>();
+  stage.insert(faded);
+  faded->alpha = 0;
+  add(*faded, std::make_shared<RectNode>(10, 10), 0, 0);
+  auto half = std::make_shared<Group>();
+  stage.insert(half);
+  half->alpha = 0.5;
+  auto outer = std::make_shared<Container>(100, 100);
+  add(*half, outer, 100, 100);  // clips 50..150
+  auto inner = std::make_shared<Container>(100, 100);
+  add(*outer, inner, 40, 40);  // clips 90..190, within the outer: 90..150
+  auto b = add(*inner, std::make_shared<ImageNode>(), 0, 0);
+  static_cast<ImageNode&>(*b).set_size(10, 10);
+  auto gone = add(stage, std::make_shared<ImageNode>(), 900, 10);  // off the target
+  static_cast<ImageNode&>(*gone).set_size(10, 10);
+  auto c = add(stage, std::make_shared<CircleNode>(5), 5, 5);
+
+  DrawList list;
+  build_draw_list(stage, Affine::scale(2, 2), 960, 640, list);
+  ASSERT_EQ(list.items.size(), 3u);
+  EXPECT_EQ(list.items[0].node, a.get());
+  EXPECT_EQ(list.items[1].node, b.get());
+  EXPECT_EQ(list.items[2].node, c.get());
+  EXPECT_FLOAT_EQ(list.items[1].alpha, 0.5f);
+  EXPECT_EQ(list.items[0].clip, -1);
+  ASSERT_EQ(list.items[1].clip, 1);
+  const PixelRect& r = list.clips[1];
+  EXPECT_EQ(r.x, 180);
+  EXPECT_EQ(r.w, 120);  // 90..150 points at 2 pixels each
+  Point p = list.items[1].m.apply({0, 0});
+  EXPECT_DOUBLE_EQ(p.x, 280);
+}
+
+}  // namespace
+}  // namespace pf
