@@ -8,7 +8,7 @@ import json
 import math
 import os
 
-from .art import Canvas, darker, lighter, save_pair
+from .art import Canvas, font, save_pair
 from .painters import ORANGE, PALETTE, PINK, PURPLE, RED, SUN, coin
 
 SHEETS = {}
@@ -35,17 +35,21 @@ def logo():
 
     def frame(c, k):
         w, h = c.w, c.h
+        phase = (k - 1) / 8
         c.ellipse(w / 2, h * 0.55, w * 0.49, h * 0.36, "#ffffff")
         c.ellipse(w / 2, h * 0.55, w * 0.47, h * 0.33, "#fff3c4")
-        n = len(word)
+        # letters placed by their own widths, a wave running through them
+        # from frame to frame
+        widths = [font("bold", 136).getlength(ch) / 4 for ch in word]
+        fit = w * 0.8 / sum(widths)
+        x = w * 0.1
         for i, ch in enumerate(word):
-            # a wave runs through the letters from frame to frame
-            lift = 6 * math.sin((i / n + (k - 1) / 8) * 2 * math.pi)
-            x = w * 0.1 + (w * 0.8) * (i + 0.5) / n
-            c.text(x, h * 0.52 - lift, ch, 34, cols[i % len(cols)], stroke=3.2, stroke_colour="#ffffff",
-                   shadow=(0, 2.5, "#7a4a00"))
-        c.emoji("🧹", w * 0.1, h * 0.2, 30, rot=20 - 4 * math.sin((k - 1) / 8 * 2 * math.pi))
-        c.emoji("✨", w * 0.9, h * 0.2, 22 + 3 * math.sin((k - 1) / 8 * 2 * math.pi))
+            lift = 6 * math.sin((i / len(word) + phase) * 2 * math.pi)
+            c.text(x + widths[i] * fit / 2, h * 0.52 - lift, ch, 34 * fit, cols[i % len(cols)], stroke=3.2,
+                   stroke_colour="#ffffff", shadow=(0, 2.5, "#7a4a00"))
+            x += widths[i] * fit
+        c.emoji("🧹", w * 0.1, h * 0.2, 30, rot=20 - 4 * math.sin(phase * 2 * math.pi))
+        c.emoji("✨", w * 0.9, h * 0.2, 22 + 3 * math.sin(phase * 2 * math.pi))
     frames = column(8, 215, 120, pitch=124)
     seqs = [{"name": "1", "frames": [1, 2, 3, 4, 5, 6, 7, 8, 1, 1, 1, 1, 1, 1, 2, 4, 7, 8], "time": 1530,
              "loopCount": 0}]
