@@ -39,9 +39,9 @@ struct RuntimeOptions {
   int width = 960;
   int height = 640;
   // Documents folder; empty chooses the per-user folder under XDG_DATA_HOME.
-  std::string documents_dir;
+  std::string documents_dir{};
   // Read-only resource folder (images/, sounds/, ...); empty: the build's.
-  std::string resource_dir;
+  std::string resource_dir{};
   // Device profile name (see platform/native): "android-phone" by default.
   std::string device_profile = "android-phone";
   // Seed of the runtime's random source.
