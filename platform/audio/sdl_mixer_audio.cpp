@@ -36,6 +36,9 @@ std::unique_ptr<SdlMixerAudio> SdlMixerAudio::open(Log& log, const Clock& clock,
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
+  // The mixer marks a paused channel with the tick count, so a pause at
+  // tick 0 (right after SDL starts its clock) would not hold.
+  while (SDL_GetTicks64() == 0) SDL_Delay(1);
   int freq = 0, channels = 0;
   Uint16 format = 0;
   Mix_QuerySpec(&freq, &format, &channels);
