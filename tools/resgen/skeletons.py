@@ -19,6 +19,7 @@ import os
 from .art import Canvas, darker, lighter, save_pair
 
 READ_SCALE = 0.25
+SIZE = 0.75      # the rig below is drawn big; the data is written at this share
 EASE = [0.25, 0, 0.75, 1]
 
 # ---------------------------------------------------------------- looks
@@ -444,6 +445,24 @@ def animations(species):
 
 # ---------------------------------------------------------------- making one
 
+def shrink(data, k):
+    """Scales every length of the data by k (rotations and scales stay)."""
+    def mul(d, *fields):
+        for f in fields:
+            if f in d:
+                d[f] = round(d[f] * k, 2)
+    for b in data["bones"]:
+        mul(b, "x", "y", "length")
+    for by_slot in data["skins"].values():
+        for atts in by_slot.values():
+            for a in atts.values():
+                mul(a, "x", "y", "width", "height")
+    for a in data["animations"].values():
+        for timelines in a["bones"].values():
+            for key in timelines.get("translate", []):
+                mul(key, "x", "y")
+
+
 def make(entry, out_dir):
     species = entry.words[0] if entry.words else None
     if species not in SPECIES:
@@ -512,9 +531,10 @@ def make(entry, out_dir):
             "events": {n: {"int": 0, "string": ""} for n in event_names},
             "animations": {k: a.d for k, a in anims.items()}}
 
+    shrink(data, SIZE)
     for image, (part, arg) in pictures.items():
         w, h = part_size(species, part)
-        c = Canvas(w * READ_SCALE, h * READ_SCALE)
+        c = Canvas(w * SIZE * READ_SCALE, h * SIZE * READ_SCALE)
         if part == "body":
             draw_body(c, look, arg)
         elif part == "head":
