@@ -7,7 +7,7 @@ Each manifest line makes one resource (see tools/resgen/manifest.py and
 docs/formats/resources.md). A line whose text and whose generator code are
 unchanged since the last run, and whose files are all there, is skipped.
 Files of lines that left the manifest are removed. Any failing line stops
-the run with a message naming the line; nothing half-made is kept for it.
+the run with a message naming the line, and is made again on the next run.
 """
 import argparse
 import glob

@@ -357,9 +357,11 @@ def music(o, rng):
 # ---------------------------------------------------------------- writing
 
 def encode(samples, path):
+    # even loudness: an RMS of 0.2 unless that would push the peak past 0.9
     peak = np.abs(samples).max()
+    rms = math.sqrt(float(np.mean(samples ** 2))) if len(samples) else 0.0
     if peak > 0:
-        samples = samples / peak * 0.85
+        samples = samples * min(0.9 / peak, 0.2 / max(rms, 1e-6))
     pcm = (np.clip(samples, -1, 1) * 32767).astype("<i2").tobytes()
     wav = io.BytesIO()
     with wave.open(wav, "wb") as w:
