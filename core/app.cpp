@@ -7,6 +7,7 @@
 #include "core/languages.h"
 #include "core/utils.h"
 #include "platform/data/json.h"
+#include "platform/display/display.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
 
@@ -47,12 +48,9 @@ DeviceLocale App::device_locale() const {
   return {info.ui_language, info.language, info.locale, info.country};
 }
 
-double App::content_scale() const {
-  const auto& o = rt.options();
-  return std::min(o.width / 480.0, o.height / 320.0);
-}
+double App::content_scale() const { return rt.display().contentScale(); }
 
-double App::content_width() const { return rt.options().width / content_scale(); }
+double App::content_width() const { return rt.display().actualContentWidth(); }
 
 AnalyticsStandIn* App::analytics_extension(const std::string& name) { return standins_->find(name); }
 

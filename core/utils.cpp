@@ -90,6 +90,7 @@ Json firebase_params(const Json& params, bool& typed) {
 Utils::Utils(App& app) : app_(app), database_(app), load_save_(app) {}
 Utils::~Utils() {
   if (error_handler_installed_) app_.rt.set_error_handler(nullptr);
+  if (rate_alert_) app_.rt.native().cancel_alert(rate_alert_);
 }
 
 // --- Analytics ---
@@ -182,6 +183,46 @@ double Utils::get_safe_offset(std::string_view orientation) const {
 }
 
 double Utils::get_safe_width() const { return app_.content_width() - 2 * get_safe_offset(); }
+
+// --- Rate dialog ---
+
+bool Utils::rateDialog() {
+  database_.create();
+  if (!showRateDialog || !app_.setting("rateDialog")) return false;
+  const RateDialogState state = database_.getRateDialog();
+  const Json& s = app_.tovira_settings;
+  const double now = static_cast<double>(app_.rt.clock().epoch_seconds());
+
+  // The offer that falls due once, a while after the first start.
+  bool first_offer = false;
+  const auto after_first_run = pf::to_number(s.value("rate_after_first_run", Json()));
+  if (after_first_run && pf::to_number(app_.session.value("first_day_rate", Json())) != 1.0) {
+    const double first_run = pf::to_number(app_.session.value("first_run", Json())).value_or(now);
+    if (now - first_run > *after_first_run) {
+      first_offer = true;
+      app_.session["first_day_rate"] = 1;
+      saveSession();
+    }
+  }
+  const double days = pf::to_number(s.value("rate_after_days", Json())).value_or(1);
+  const bool again_due = state.date && *state.date + 86400 * days <= now;
+  if (state.choice != 1.0 || !(again_due || first_offer)) return false;
+
+  rate_alert_ = app_.rt.native().show_alert(
+      s.value("rate_dialog_title", ""), s.value("rate_dialog_message", ""), {"Rate", "Remind me later"},
+      [this](const pf::AlertEvent& e) {
+        rate_alert_ = 0;
+        if (e.action != "clicked") return;  // closed without a button: offered again next time
+        const double when = static_cast<double>(app_.rt.clock().epoch_seconds());
+        if (e.index == 1) {
+          app_.rt.native().open_url(app_.tovira_settings.value("ReviewURL", ""));
+          database_.setRateDialog(2, when);
+        } else if (e.index == 2) {
+          database_.setRateDialog(1, when);
+        }
+      });
+  return true;
+}
 
 // --- Helpers ---
 

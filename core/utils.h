@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "core/database.h"
-#include "platform/storage/storage.h"
 #include "core/load_save.h"
 #include "platform/display/node.h"
-#include "platform/native/device.h"
+#include "platform/native/native.h"
 #include "platform/runtime/event_bus.h"
+#include "platform/storage/storage.h"
 
 namespace duster {
 
@@ -121,6 +121,7 @@ class Utils {
   AnalyticsStandIn* google_ = nullptr;
   AnalyticsStandIn* firebase_ = nullptr;
   bool error_handler_installed_ = false;
+  pf::AlertId rate_alert_ = 0;  // the rate alert while it is open
   int error_budget_ = 9;  // debug builds: errors handled before the platform gets one
   Languages* languages_ = nullptr;
   Database database_;

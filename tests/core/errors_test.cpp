@@ -111,7 +111,13 @@ TEST_F(ErrorsTest, ConsoleScrollsAndDropsLinesAboveItsTop) {
   EXPECT_EQ(c.group->numChildren(), c.lines.size());
 
   const double one_row = c.lines.back()->height();
+  c.start();  // empty again, same height: a line taller than the console leaves at once
+  c.print(std::string(400, 'w'));
+  EXPECT_TRUE(c.lines.empty());
+  p.height = d.actualContentHeight();
+  c.start(p);
   c.print(std::string(400, 'w'));  // longer than the screen is wide: wraps, one line
+  ASSERT_EQ(c.lines.size(), 1u);
   EXPECT_GT(c.lines.back()->height(), one_row * 1.5);
   EXPECT_LE(c.lines.back()->width(), d.actualContentWidth() + 1e-6);
   c.stop();

@@ -21,6 +21,7 @@ class LanguagesTest : public CoreTest {
     rt->native().device().language = language;
     rt->native().device().locale = locale;
     load_session(*app);
+    app->session.erase("language_index");  // as start-up does in this build: follow the device again
     app->lib_languages = std::make_unique<Languages>(*app);
     return *app->lib_languages;
   }

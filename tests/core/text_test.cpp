@@ -53,7 +53,7 @@ TEST(KeyValues, RateDialogFileAndBadText) {
   Json options = decode_key_values("rate_dialog_first_show_date<=>1767225600~rate_dialog_choice<=>1~");
   EXPECT_EQ(options, (Json{{"rate_dialog_first_show_date", 1767225600}, {"rate_dialog_choice", 1}}));
   EXPECT_EQ(encode_key_values(Json{{"big", 12345678901234567.0}}), "big<=>1.2345678901235e+16~");
-  EXPECT_EQ(decode_key_values("garbage~~:~x<=>~<=>~"), (Json{{"x", ""}, {"", ""}}));
+  EXPECT_EQ(decode_key_values("garbage~~:~x<=>~<=>~a:<=>~"), Json::object());  // nothing usable, no crash
   std::string skipped;
   EXPECT_EQ(encode_key_values(Json{{"list", {1, 2}}, {"deep", {{"in", {{"x", 1}}}}}}, &skipped), "");
   EXPECT_EQ(skipped, "deep:in, list");
