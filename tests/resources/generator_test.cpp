@@ -57,6 +57,9 @@ TEST_F(Generator, BadLinesFailNamingTheLine) {
       {"Broken.ttf - font /nonexistent/Broken.ttf\n", "font file /nonexistent/Broken.ttf is missing"},
       {"bad.png 20x20 paint no_such_painter\n", "unknown painter"},
       {"bad.png 20 paint emoji x\n", "size must be WxH"},
+      {"bad - mask images/none.png\n", "which no image line of the manifest makes"},
+      {"bad.png 20x20 sheet boom\n", "sheet 'boom' is 142x514 points"},
+      {"bad - copy no/such/file.json\n", "is missing"},
   };
   for (auto& c : cases) {
     manifest("ok.png 10x10 paint disc\n" + c.line);
