@@ -9,7 +9,9 @@
 
 #include "platform/core/log.h"
 #include "platform/scene/scenes.h"
+#include "platform/input/input.h"
 #include "platform/time/clock.h"
+#include "tests/support/harness.h"
 
 namespace pf {
 namespace {
@@ -187,6 +189,42 @@ TEST_F(ScenesTest, PhaseErrorsGoToTheSinkAndTheChangeGoesOn) {
   frames(18);
   EXPECT_EQ(errors, (std::vector<std::string>{"no factory", "menu create", "town create", "menu hide:will"}));
   EXPECT_EQ(events.back(), "town:show:did");
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+// The game's back-key rule played through the runtime: the current scene
+// gets the back press only when no previous scene exists, and every scene
+// removes itself once hidden.
+TEST(ScenesInRuntimeTest, ABackPressDuringTheCrossFadeSeesAPreviousScene) {
+  test::Harness h;
+  Events events;
+  Scenes& scenes = h.rt().scenes();
+  Recorder::Hook hook = [&](Recorder& s, const std::string& phase) {
+    if (phase == "hide:did") scenes.remove(s.name());
+  };
+  for (const char* name : {"menu", "town"}) scenes.add(name, [&] { return std::make_shared<Recorder>(events, hook); });
+  Events back_presses;
+  h.rt().input().add_key_listener([&](const KeyEvent& e) {
+    if (e.keyName == "back" && e.phase == "down" && scenes.current() && scenes.previous_name().empty())
+      back_presses.push_back(scenes.current_name());
+    return e.keyName == "back";
+  });
+  scenes.go_to("menu", "crossFade", 300);
+  h.advance(300);
+  EXPECT_TRUE(h.key("back"));  // the first scene has no previous one
+  scenes.go_to("town", "crossFade", 300);
+  h.advance(100);
+  EXPECT_TRUE(h.key("back"));  // during the fade: swallowed, no scene acts
+  h.advance(200);
+  EXPECT_TRUE(h.key("back"));
+  EXPECT_EQ(back_presses, (Events{"menu", "town"}));
+  EXPECT_EQ(scenes.root()->numChildren(), 1u);
+  EXPECT_TRUE(h.errors().empty());
 }
 
 }  // namespace
