@@ -16,6 +16,9 @@ struct UvMesh {
   std::vector<int> indices;  // three per triangle
 };
 
+// Where the local point p of `box` goes when the corners move by `c`
+// (bilinear between the moved corners).
+Point bend(const Bounds& box, const Corners& c, Point p);
 // Appends `box` with its corners moved by `c` as cells x cells quads; the
 // texture coordinates run from uv0 (top-left) to uv1 (bottom-right).
 void corner_mesh(const Bounds& box, const Corners& c, int cells, Point uv0, Point uv1, UvMesh& out);

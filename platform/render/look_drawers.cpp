@@ -1,0 +1,301 @@
+#include "platform/render/look_drawers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/display/distort.h"
+#include "platform/display/effects.h"
+#include "platform/display/fill.h"
+#include "platform/display/look.h"
+#include "platform/display/raster.h"
+#include "platform/render/sdl_renderer.h"
+
+namespace pf {
+
+namespace {
+
+constexpr int kMaxWorkPixels = 2048;  // per side
+
+Uint8 byte(double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
+double as_number(const void* p) { return static_cast<double>(reinterpret_cast<uintptr_t>(p)); }
+
+// The pictures made for one node.
+struct Derived {
+  std::weak_ptr<const Node> who;
+  std::vector<double> key;
+  std::shared_ptr<Texture> straight;  // what most modes draw
+  std::shared_ptr<Texture> inverted;  // screen: 1 - premultiplied picture
+  bool tint_baked = false;            // the colour filter took the tint in
+};
+
+// A masked node above (or at) an image, and how the image's local space
+// maps into the masked node's.
+struct MaskStep {
+  const MaskUse* use;
+  Affine to_masked;
+};
+
+class LookPass {
+ public:
+  explicit LookPass(SdlRenderer& r) : r_(r) {}
+
+  bool draw_image(const DrawItem& item);
+  bool draw_rect(const DrawItem& item);
+
+ private:
+  // The worked picture, or null when the plain one serves.
+  Derived* derive(const Node& n, const Texture& src, const SDL_Rect& rect, const Bounds& box, const DrawItem& item,
+                  Color tint, const std::vector<MaskStep>& masks);
+  // Draws `mesh` (local points, uv 0..1 of `tex`) with the blend mode's passes.
+  void draw(const UvMesh& mesh, const DrawItem& item, Texture& straight, Texture* inverted, Color tint, bool premultiplied);
+  void pass(const UvMesh& mesh, const DrawItem& item, Texture& tex, SDL_BlendMode mode, SDL_Color col);
+  void prune();
+
+  SdlRenderer& r_;
+  std::unordered_map<const Node*, Derived> cache_;
+  size_t prune_at_ = 64;
+  std::vector<SDL_Vertex> vertices_;
+};
+
+std::vector<MaskStep> masks_above(const Node& n) {
+  std::vector<MaskStep> out;
+  Affine node_to_content = n.content_transform();
+  for (const Node* a = &n; a; a = a->parent())
+    if (const NodeLook* l = look_if(*a); l && l->mask && l->mask->mask)
+      out.push_back({&*l->mask, a == &n ? Affine{} : a->content_transform().inverse() * node_to_content});
+  return out;
+}
+
+// Copies the `rect` pixels of `src` into `dst`, resampled when `dst` is
+// larger.
+void copy_rect(const Texture& src, const SDL_Rect& rect, Texture& dst) {
+  bool same = dst.width == rect.w && dst.height == rect.h;
+  for (int y = 0; y < dst.height; ++y) {
+    uint8_t* d = dst.row(y);
+    if (same) {
+      if (const uint8_t* s = src.row(rect.y + y)) std::memcpy(d, s + 4 * rect.x, static_cast<size_t>(4 * rect.w));
+      continue;
+    }
+    for (int x = 0; x < dst.width; ++x, d += 4) {
+      Rgba c = to_rgba(sample(src, rect.x + (x + 0.5) * rect.w / dst.width, rect.y + (y + 0.5) * rect.h / dst.height));
+      d[0] = c.r, d[1] = c.g, d[2] = c.b, d[3] = c.a;
+    }
+  }
+}
+
+std::shared_ptr<Texture> sized(std::shared_ptr<Texture> t, int w, int h) {
+  return t && t->width == w && t->height == h ? t : Texture::blank(w, h);
+}
+
+Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rect, const Bounds& box,
+                          const DrawItem& item, Color tint, const std::vector<MaskStep>& masks) {
+  const NodeLook* look = look_if(n);
+  const EffectDef* effect = look && look->effect ? r_.effects().find(look->effect->name) : nullptr;
+  ColorFilter filter = look ? look->filter : ColorFilter::None;
+  double blur_points = look ? look->blur : 0;
+  BlendMode blend = n.blendMode;
+  bool premultiply_it = blend == BlendMode::Multiply, screen = blend == BlendMode::Screen;
+  if (!effect && filter == ColorFilter::None && blur_points <= 0 && masks.empty() && !premultiply_it && !screen) return nullptr;
+
+  // Masks are worked at no less than the size drawn, so that a small
+  // picture drawn large still gets a sharp mask edge.
+  int W = rect.w, H = rect.h;
+  if (!masks.empty()) {
+    double scale = std::sqrt(std::abs(item.m.det()));
+    W = std::clamp(static_cast<int>(std::ceil(box.width() * scale)), rect.w, std::max(rect.w, kMaxWorkPixels));
+    H = std::clamp(static_cast<int>(std::ceil(box.height() * scale)), rect.h, std::max(rect.h, kMaxWorkPixels));
+  }
+  double blur = blur_points * W / std::max(box.width(), 1e-9);  // in worked pixels
+  std::vector<double> key = {as_number(&src), static_cast<double>(src.version), double(rect.x), double(rect.y),
+                             double(rect.w), double(rect.h), double(W), double(H), as_number(effect), double(filter),
+                             blur, double(blend), box.xMin, box.yMin, box.xMax, box.yMax};
+  if (effect) {
+    key.insert(key.end(), look->effect->params.begin(), look->effect->params.end());
+    if (effect->timeDependent) key.push_back(r_.running_time);
+  }
+  if (filter != ColorFilter::None || screen) key.insert(key.end(), {tint.r, tint.g, tint.b, tint.a});
+  for (const MaskStep& m : masks) {
+    const MaskUse& u = *m.use;
+    const Affine& a = m.to_masked;
+    key.insert(key.end(), {as_number(u.mask.get()), u.x, u.y, u.scaleX, u.scaleY, u.rotation, a.a, a.b, a.c, a.d,
+                           a.tx, a.ty});
+  }
+  Derived& d = cache_[&n];
+  auto self = n.weak_from_this();
+  bool same_node = !d.who.owner_before(self) && !self.owner_before(d.who) && !d.who.expired();
+  if (same_node && d.key == key) return &d;
+  d.who = self;
+  d.key = std::move(key);
+
+  auto cur = sized(d.straight, W, H);
+  copy_rect(src, rect, *cur);
+  if (effect) {
+    auto out = Texture::blank(W, H);
+    apply_effect(*effect, look->effect->params, r_.running_time, *cur, *out);
+    cur = out;
+  }
+  if (!masks.empty()) {
+    // Image pixel -> local point -> each masked node's space -> coverage.
+    Affine px_to_local = Affine::translate(box.xMin, box.yMin) * Affine::scale(box.width() / W, box.height() / H);
+    for (int y = 0; y < H; ++y) {
+      uint8_t* p = cur->row(y);
+      for (int x = 0; x < W; ++x, p += 4) {
+        if (!p[3]) continue;
+        Point local = px_to_local.apply({x + 0.5, y + 0.5});
+        double cover = 1;
+        for (const MaskStep& m : masks) cover *= m.use->coverage(m.to_masked.apply(local));
+        p[3] = byte(p[3] / 255.0 * cover);
+      }
+    }
+  }
+  if (blur > 0) {
+    auto out = Texture::blank(W, H);
+    gaussian_blur(*cur, blur, *out);
+    cur = out;
+  }
+  d.tint_baked = filter != ColorFilter::None;
+  if (d.tint_baked) apply_filter(filter, tint, *cur, *cur);
+  if (screen) {
+    // 1 - colour x alpha (x tint), opaque: what the background is
+    // multiplied by in the first pass.
+    Color t = d.tint_baked ? Color{1, 1, 1, 1} : tint;
+    d.inverted = sized(d.inverted, W, H);
+    for (int y = 0; y < H; ++y) {
+      const uint8_t* s = cur->row(y);
+      uint8_t* o = d.inverted->row(y);
+      for (int x = 0; x < W; ++x, s += 4, o += 4) {
+        double a = s[3] / 255.0;
+        o[0] = byte(1 - s[0] / 255.0 * a * t.r), o[1] = byte(1 - s[1] / 255.0 * a * t.g);
+        o[2] = byte(1 - s[2] / 255.0 * a * t.b), o[3] = 255;
+      }
+    }
+    d.inverted->changed();
+  }
+  if (premultiply_it) premultiply(*cur, *cur);
+  cur->changed();
+  d.straight = cur;
+  prune();
+  return &d;
+}
+
+void LookPass::prune() {
+  if (cache_.size() < prune_at_) return;
+  std::erase_if(cache_, [](const auto& e) { return e.second.who.expired(); });
+  prune_at_ = std::max<size_t>(64, 2 * cache_.size());
+}
+
+void LookPass::pass(const UvMesh& mesh, const DrawItem& item, Texture& tex, SDL_BlendMode mode, SDL_Color col) {
+  SDL_Texture* t = r_.gpu_texture(tex);
+  if (!t) return;
+  SDL_SetTextureBlendMode(t, mode);
+  SDL_SetTextureColorMod(t, 255, 255, 255);
+  SDL_SetTextureAlphaMod(t, 255);
+  vertices_.clear();
+  for (size_t i = 0; i < mesh.pos.size(); ++i) {
+    Point p = item.m.apply(mesh.pos[i]);
+    vertices_.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)},
+                         col,
+                         {static_cast<float>(mesh.uv[i].x), static_cast<float>(mesh.uv[i].y)}});
+  }
+  SDL_RenderGeometry(r_.sdl(), t, vertices_.data(), static_cast<int>(vertices_.size()), mesh.indices.data(),
+                     static_cast<int>(mesh.indices.size()));
+}
+
+void LookPass::draw(const UvMesh& mesh, const DrawItem& item, Texture& straight, Texture* inverted, Color tint,
+                    bool premultiplied) {
+  double a = tint.a * item.alpha;
+  if (a <= 0) return;
+  switch (item.node->blendMode) {
+    case BlendMode::Screen:
+      if (inverted) pass(mesh, item, *inverted, SDL_BLENDMODE_MUL, {byte(a), byte(a), byte(a), byte(a)});
+      pass(mesh, item, straight, SDL_BLENDMODE_ADD, {byte(tint.r), byte(tint.g), byte(tint.b), byte(a)});
+      return;
+    case BlendMode::Multiply:
+      if (premultiplied) {
+        pass(mesh, item, straight, SDL_BLENDMODE_MUL, {byte(tint.r * a), byte(tint.g * a), byte(tint.b * a), byte(a)});
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  pass(mesh, item, straight, r_.sdl_blend(item.node->blendMode), {byte(tint.r), byte(tint.g), byte(tint.b), byte(a)});
+}
+
+bool LookPass::draw_image(const DrawItem& item) {
+  const auto& img = static_cast<const ImageNode&>(*item.node);
+  const NodeLook* look = look_if(img);
+  std::vector<MaskStep> masks = masks_above(img);
+  bool special_blend = img.blendMode == BlendMode::Multiply || img.blendMode == BlendMode::Screen;
+  if (!img.texture || (!look && masks.empty() && !special_blend)) return false;
+  Texture& t = *img.texture;
+  SDL_Rect rect{0, 0, t.width, t.height};
+  if (img.src_w > 0) rect = {img.src_x, img.src_y, img.src_w, img.src_h};
+  rect.w = std::clamp(rect.w, 1, t.width), rect.h = std::clamp(rect.h, 1, t.height);
+  rect.x = std::clamp(rect.x, 0, t.width - rect.w), rect.y = std::clamp(rect.y, 0, t.height - rect.h);
+  Bounds box = img.local_bounds();
+  Derived* d = derive(img, t, rect, box, item, img.fill, masks);
+
+  UvMesh mesh;
+  Corners corners = look ? look->corners : Corners{};
+  Point uv0{0, 0}, uv1{1, 1};
+  if (!d) uv0 = {double(rect.x) / t.width, double(rect.y) / t.height},
+          uv1 = {double(rect.x + rect.w) / t.width, double(rect.y + rect.h) / t.height};
+  corner_mesh(box, corners, corners.any() ? 8 : 1, uv0, uv1, mesh);
+  Color tint = d && d->tint_baked ? Color{1, 1, 1, 1} : img.fill;
+  if (d) draw(mesh, item, *d->straight, d->inverted.get(), tint, img.blendMode == BlendMode::Multiply);
+  else draw(mesh, item, t, nullptr, tint, false);
+  return true;
+}
+
+bool LookPass::draw_rect(const DrawItem& item) {
+  const auto& r = static_cast<const RectNode&>(*item.node);
+  const NodeLook* look = look_if(r);
+  if (!look) return false;
+  Bounds box = r.local_bounds();
+  const Corners& c = look->corners;
+  if (look->fill && look->fill->texture) {
+    Texture& t = *look->fill->texture;
+    SDL_Rect whole{0, 0, t.width, t.height};
+    Derived* d = derive(r, t, whole, {0, 0, double(t.width), double(t.height)}, item, r.fill, {});
+    UvMesh mesh;
+    for (const FillPiece& p : fill_pieces(box, *look->fill)) {
+      int base = static_cast<int>(mesh.pos.size());
+      const Point at[4] = {{p.rect.xMin, p.rect.yMin}, {p.rect.xMax, p.rect.yMin}, {p.rect.xMax, p.rect.yMax},
+                           {p.rect.xMin, p.rect.yMax}};
+      const Point uv[4] = {{p.uv.xMin, p.uv.yMin}, {p.uv.xMax, p.uv.yMin}, {p.uv.xMax, p.uv.yMax}, {p.uv.xMin, p.uv.yMax}};
+      for (int i = 0; i < 4; ++i) mesh.pos.push_back(bend(box, c, at[i])), mesh.uv.push_back(uv[i]);
+      mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    Color tint = d && d->tint_baked ? Color{1, 1, 1, 1} : r.fill;
+    if (d) draw(mesh, item, *d->straight, d->inverted.get(), tint, r.blendMode == BlendMode::Multiply);
+    else draw(mesh, item, t, nullptr, tint, false);
+    return true;
+  }
+  if (!c.any()) return false;
+  Mesh bent;
+  for (Point p : {Point{box.xMin, box.yMin}, Point{box.xMax, box.yMin}, Point{box.xMax, box.yMax}, Point{box.xMin, box.yMax}})
+    bent.points.push_back(bend(box, c, p));
+  bent.indices = {0, 1, 2, 0, 2, 3};
+  r_.draw_mesh(bent, item, r.fill);
+  return true;
+}
+
+}  // namespace
+
+void install_look_drawers(SdlRenderer& r) {
+  auto pass = std::make_shared<LookPass>(r);
+  for (const char* kind : {"image", "rect"}) {
+    SdlRenderer::Drawer plain = r.drawer(kind);
+    bool image = std::strcmp(kind, "image") == 0;
+    r.set_drawer(kind, [pass, plain, image](SdlRenderer& sr, const DrawItem& item) {
+      bool done = image ? pass->draw_image(item) : pass->draw_rect(item);
+      if (!done && plain) plain(sr, item);
+    });
+  }
+}
+
+}  // namespace pf
