@@ -13,11 +13,9 @@
 #endif
 
 #include "platform/audio/audio.h"
-#include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/extensions/extensions.h"
 #include "platform/input/input.h"
-#include "platform/native/native.h"
 #include "platform/native/native.h"
 #include "platform/net/http.h"
 #include "platform/render/renderer.h"
@@ -151,6 +149,7 @@ void Runtime::step(double ms) {
   run_listeners(frame_listeners_, [t](Listener& l) { l.frame(t); });
   timers_.update();
   tweens_->update();
+  renderer_->running_time = clock_.now_seconds();
   renderer_->frame();
 }
 
@@ -168,9 +167,6 @@ void Runtime::pump_events() {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
           set_suspended(false);
-          break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          display_->set_window_size(e.window.data1, e.window.data2);
           break;
         default:
           break;

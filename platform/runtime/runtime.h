@@ -147,7 +147,8 @@ class Runtime {
   };
   void run_listeners(std::vector<Listener>& list, const std::function<void(Listener&)>& call);
   void remove_from(std::vector<Listener>& list, ListenerId id);
-  // Window mode: quit, focus, size and input events of SDL.
+  // Window mode: quit, focus and input events of SDL (the renderer follows
+  // a resized window itself).
   void pump_events();
   // Focus lost or minimised: "applicationSuspend"; back: "applicationResume".
   void set_suspended(bool on);

@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -218,6 +220,78 @@ TEST(HarnessTest, KeysCapturedLinesAndScreenshots) {
   const auto file = shot.documents() / "shot.png";
   ASSERT_TRUE(shot.screenshot(file.string()));
   EXPECT_GT(std::filesystem::file_size(file), 0u);
+}
+
+}  // namespace
+}  // namespace pf
+
+namespace pf {
+namespace {
+
+// Window mode on SDL's off-screen video driver: the events a real window
+// sends, pushed into SDL's queue and read by the next step.
+class WindowRuntimeTest : public ::testing::Test {
+ protected:
+  WindowRuntimeTest() {
+    RuntimeOptions o;
+    o.headless = false;
+    o.documents_dir = docs.string();
+    o.capture_log = true;
+    rt = std::make_unique<Runtime>(o);
+    rt->add_system_listener([this](const std::string& type) { heard.push_back(type); });
+  }
+  ~WindowRuntimeTest() override {
+    rt.reset();
+    std::filesystem::remove_all(docs);
+  }
+  void push_window_event(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    SDL_PushEvent(&e);
+  }
+
+  std::filesystem::path docs = std::filesystem::temp_directory_path() / ("duster-window-" + std::to_string(getpid()));
+  std::unique_ptr<Runtime> rt;
+  Names heard;
+};
+
+TEST_F(WindowRuntimeTest, FocusAndMinimisingSuspendAndResumeOnceEach) {
+  rt->step(Clock::kFrameMs);
+  push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  push_window_event(SDL_WINDOWEVENT_MINIMIZED);
+  rt->step(Clock::kFrameMs);
+  EXPECT_TRUE(rt->suspended());
+  push_window_event(SDL_WINDOWEVENT_RESTORED);
+  push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  rt->step(Clock::kFrameMs);
+  EXPECT_FALSE(rt->suspended());
+  EXPECT_EQ(heard, (Names{"applicationStart", "applicationSuspend", "applicationResume"}));
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  rt->step(Clock::kFrameMs);
+  EXPECT_TRUE(rt->quit_requested());
+}
+
+TEST_F(WindowRuntimeTest, MouseEventsBecomeTouchesAndSuspendCancelsTheTouch) {
+  auto node = std::make_shared<RectNode>(480, 320);
+  node->anchorX = node->anchorY = 0;
+  rt->display().stage()->insert(node);
+  Names phases;
+  node->add_touch_listener([&](TouchEvent& e) {
+    phases.push_back(e.phase);
+    return true;
+  });
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  e.button.x = 100, e.button.y = 100;
+  SDL_PushEvent(&e);
+  rt->step(Clock::kFrameMs);
+  push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  rt->step(Clock::kFrameMs);
+  EXPECT_EQ(phases, (Names{"began", "cancelled"}));
 }
 
 }  // namespace
