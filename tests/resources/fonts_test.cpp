@@ -30,7 +30,7 @@ class Fonts : public ::testing::Test {
 };
 
 TEST_F(Fonts, OpenUnderTheirNames) {
-  for (const char* name : {"Chalkboard.ttf", "Chalkboard-Bold.ttf", "OpenSans-Bold.ttf"}) {
+  for (const char* name : {"Chalkboard.ttf", "Chalkboard-Bold.ttf", "OpenSans-Bold.ttf", "FredokaOne-Regular.ttf"}) {
     TTF_Font* f = TTF_OpenFont((restest::res_dir() / name).c_str(), 20);
     ASSERT_NE(f, nullptr) << name << ": " << TTF_GetError();
     int w = 0, h = 0;
