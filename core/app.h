@@ -22,6 +22,7 @@ class Utils;
 class Console;
 class Languages;
 class PerformanceOutput;
+class Osd;
 class AnalyticsStandIn;
 struct AnalyticsStandIns;
 struct DeviceLocale;
@@ -71,6 +72,8 @@ class App {
   std::unique_ptr<Console> console;
   // The frame-rate meter, made on first use.
   std::unique_ptr<PerformanceOutput> performance_output;
+  // The floating debug labels, made on first use.
+  std::unique_ptr<Osd> osd;
   // The language service; only in builds that follow the device language.
   std::unique_ptr<Languages> lib_languages;
   // Text table of the selected language (owned by lib_languages), or null.

@@ -8,6 +8,7 @@
 #include "platform/display/display.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
+#include "platform/tween/tweens.h"
 
 namespace duster {
 
@@ -135,6 +136,93 @@ PerformanceOutput::PerformanceOutput(App& app) : app_(app) {
 PerformanceOutput::~PerformanceOutput() {
   app_.rt.remove_frame_listener(listener_);
   group->removeSelf();
+}
+
+// ---- Floating labels ----
+
+namespace {
+// True when the weak pointer was never given a group (as opposed to one that
+// has gone since).
+bool never_set(const std::weak_ptr<pf::Group>& w) {
+  const std::weak_ptr<pf::Group> empty;
+  return !w.owner_before(empty) && !empty.owner_before(w);
+}
+}  // namespace
+
+Osd& Osd::get(App& app) {
+  if (!app.osd) app.osd = std::make_unique<Osd>(app);
+  return *app.osd;
+}
+
+void Osd::show(const OsdParams& params) {
+  for (int k = 0; k < params.cnt; ++k)
+    pending_.push_back(app_.rt.timers().after(k * params.cnt_delay, [this, params] { start_label(params); }));
+}
+
+void Osd::start_label(const OsdParams& p) {
+  std::erase_if(pending_, [](const pf::TimerHandle& t) { return !t.alive(); });
+  auto parent = p.group.lock();
+  if (!parent && !never_set(p.group)) return;  // its group is gone
+  pf::Display& d = app_.rt.display();
+  auto label = std::make_shared<Label>();
+  if (!p.image.empty()) {
+    label->node = d.new_image(parent.get(), p.image, p.width, p.height);
+  } else {
+    label->node = d.new_text(parent.get(), p.text, p.font.empty() ? kBoldSystemFont : p.font, p.size);
+    label->node->fill = color_of(p.color, {1, 1, 1});
+    if (p.color.size() >= 4) label->node->fill.a = static_cast<float>(p.color[3]);
+  }
+  pf::Node& n = *label->node;
+  n.x = p.x;
+  n.y = p.y;
+  n.xScale = n.yScale = 0.01;
+  n.isVisible = false;
+  live_.push_back(label);
+
+  std::weak_ptr<Label> weak = label;
+  pf::Timers& timers = app_.rt.timers();
+  pf::Tweens& tweens = app_.rt.tweens();
+  label->timer = timers.after(p.delay, [this, weak, p, &timers, &tweens] {
+    auto l = weak.lock();
+    if (!l) return;
+    l->node->isVisible = true;
+    if (!p.fixed) {
+      pf::TweenParams rise;
+      rise.time = p.scalein_time + p.fadeout_delay + p.fadeout_time;
+      l->transition1 = tweens.to(l->node, {{"y", p.y - p.distance}}, rise);
+    }
+    pf::TweenParams pop;
+    pop.time = p.scalein_time;
+    pop.onComplete = [this, weak, p, &timers, &tweens] {
+      auto l = weak.lock();
+      if (!l) return;
+      l->timer = timers.after(p.fadeout_delay, [this, weak, p, &tweens] {
+        auto l = weak.lock();
+        if (!l) return;
+        pf::TweenParams fade;
+        fade.time = p.fadeout_time;
+        fade.onComplete = [this, weak] {
+          if (auto l = weak.lock()) finish(l);
+        };
+        l->transition = tweens.to(l->node, {{"alpha", 0}}, fade);
+      });
+    };
+    l->transition = tweens.to(l->node, {{"xScale", 1}, {"yScale", 1}}, pop);
+  });
+}
+
+void Osd::finish(const std::shared_ptr<Label>& label) {
+  label->timer.cancel();
+  label->transition1.cancel();
+  label->transition.cancel();
+  label->node->removeSelf();
+  std::erase(live_, label);
+}
+
+void Osd::destroy() {
+  for (auto& t : pending_) t.cancel();
+  pending_.clear();
+  for (auto label : std::vector<std::shared_ptr<Label>>(live_)) finish(label);
 }
 
 }  // namespace duster

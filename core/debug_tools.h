@@ -1,7 +1,8 @@
 #pragma once
 // Development tools drawn over the app: the on-screen console (a scrolling
-// log that the error handler writes to in debug builds) and the frame-rate
-// meter. Neither shows anything to a player of a release build.
+// log that the error handler writes to in debug builds), the frame-rate
+// meter and the floating labels of `osd`. None of them shows anything to a
+// player of a release build.
 #include <array>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 
 #include "platform/core/ids.h"
 #include "platform/display/node.h"
+#include "platform/time/timers.h"
+#include "platform/tween/tweens.h"
 
 namespace duster {
 
@@ -85,6 +88,57 @@ class PerformanceOutput {
   App& app_;
   FrameRates rates_;
   pf::ListenerId listener_ = 0;
+};
+
+// What a floating label shows and how it moves.
+struct OsdParams {
+  std::string text = "x";
+  double size = 16;
+  std::string font;  // empty: the bold system font
+  std::vector<double> color{1, 1, 1};  // 0..1 per channel, optional alpha
+  std::string image;                   // when set: an image instead of text
+  double width = 100, height = 100;    // size of the image
+  double x = 0, y = 0;
+  std::weak_ptr<pf::Group> group;  // parent; unset: the stage
+  double delay = 0;                // ms before the label shows
+  double scalein_time = 250;       // pop from scale 0.01 to 1
+  double fadeout_delay = 100;      // between the pop and the fade
+  double fadeout_time = 250;       // fade to transparent
+  bool fixed = false;              // does not rise
+  double distance = 50;            // points it rises
+  int cnt = 1;                     // labels made from these params
+  double cnt_delay = 0;            // ms between their starts
+};
+
+// `osd`: short labels that pop up, rise and fade where something happened.
+class Osd {
+ public:
+  // The app's labels, made on first use.
+  static Osd& get(App& app);
+  explicit Osd(App& app) : app_(app) {}
+  ~Osd() { destroy(); }
+  Osd(const Osd&) = delete;
+  Osd& operator=(const Osd&) = delete;
+
+  // Shows `cnt` labels, the k-th (from 0) started k x cnt_delay ms from now.
+  void show(const OsdParams& params);
+  // Cancels the labels not yet started and removes the live ones at once.
+  void destroy();
+  size_t live_count() const { return live_.size(); }
+  size_t pending_count() const { return pending_.size(); }
+
+ private:
+  struct Label {
+    pf::NodePtr node;
+    pf::TimerHandle timer;
+    pf::TweenHandle transition1;  // the rise
+    pf::TweenHandle transition;   // the pop, then the fade
+  };
+  void start_label(const OsdParams& params);
+  void finish(const std::shared_ptr<Label>& label);
+  App& app_;
+  std::vector<std::shared_ptr<Label>> live_;
+  std::vector<pf::TimerHandle> pending_;
 };
 
 }  // namespace duster

@@ -1,6 +1,7 @@
 // Analytics through the utilities: what reaches the analytics stand-ins and
 // the bus, with ads (and so analytics) on and off.
 #include "core/analytics_standins.h"
+#include "platform/native/native.h"
 #include "core_fixture.h"
 
 namespace duster {
@@ -36,8 +37,10 @@ TEST_F(AnalyticsTest, ServicesStartOnlyWhereTheSettingsSayAndOutsideTheSimulator
 
   AppOptions o;
   o.targetPlatform = "play";
-  boot(o, "simulator");
+  rt->native().device().environment = "simulator";
+  boot(o);
   EXPECT_FALSE(app->utils->init_firebase_analytics());
+  rt->native().device().environment = "device";
   start("windows");  // Firebase on, but no ads: nothing starts
   EXPECT_FALSE(app->utils->init_firebase_analytics());
   EXPECT_TRUE(firebase().empty());
@@ -108,8 +111,9 @@ TEST_F(AnalyticsTest, ScreensAndTheLogFile) {
   EXPECT_NE(log.find(R"("extension":"plugin.firebaseAnalytics","op":"LogScreen")"), std::string::npos) << log;
 
   start("solvaranto");
+  const size_t events = analytics_events().size();
   EXPECT_FALSE(app->utils->logScreen("menu"));
-  EXPECT_TRUE(analytics_events().empty());
+  EXPECT_EQ(analytics_events().size(), events);
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+// The debug tools: the on-screen console, the frame-rate meter and the
+// floating labels, on the virtual clock.
+#include "core/debug_tools.h"
+#include "core_fixture.h"
+#include "platform/display/display.h"
+
+namespace duster {
+namespace {
+
+class DebugToolsTest : public CoreTest {
+ protected:
+  void start(bool debug) {
+    AppOptions o;
+    o.debug = debug;
+    boot(o);
+    app->utils->handleErrors();
+  }
+};
+
+TEST_F(DebugToolsTest, ConsoleScrollsAndDropsLinesAboveItsTop) {
+  start(false);
+  Console& c = *app->console;
+  pf::Display& d = rt->display();
+  c.stop();
+  c.print("ignored while stopped");
+  EXPECT_TRUE(c.lines.empty());
+  ConsoleParams p;
+  p.height = 40;
+  c.start(p);
+  for (int i = 0; i < 30; ++i) {
+    c.print("line " + std::to_string(i));
+    const auto& last = c.lines.back();
+    EXPECT_NEAR(c.group->y + last->y + last->height(), d.visibleBottom(), 1e-6);
+    for (const auto& l : c.lines) EXPECT_GE(c.group->y + l->y, d.visibleBottom() - 40 - 1e-6);
+  }
+  EXPECT_LT(c.lines.size(), 30u);
+  EXPECT_EQ(c.lines.back()->text(), "> line 29");
+  EXPECT_EQ(c.group->numChildren(), c.lines.size());
+
+  const double one_row = c.lines.back()->height();
+  c.start();  // empty again, same height: a line taller than the console leaves at once
+  c.print(std::string(400, 'w'));
+  EXPECT_TRUE(c.lines.empty());
+  p.height = d.actualContentHeight();
+  c.start(p);
+  c.print(std::string(400, 'w'));  // longer than the screen is wide: wraps, one line
+  ASSERT_EQ(c.lines.size(), 1u);
+  EXPECT_GT(c.lines.back()->height(), one_row * 1.5);
+  EXPECT_LE(c.lines.back()->width(), d.actualContentWidth() + 1e-6);
+  c.stop();
+  EXPECT_FALSE(c.group);
+}
+
+TEST_F(DebugToolsTest, FrameMeterSkipsFramesWithoutTime) {
+  FrameRates r;
+  EXPECT_TRUE(r.add(20));
+  EXPECT_EQ(r.rate(), 50);
+  EXPECT_FALSE(r.add(20));  // same time stamp: no rate, no division by zero
+  EXPECT_FALSE(r.add(10));
+  EXPECT_EQ(r.rate(), 50);
+  EXPECT_TRUE(r.add(120));
+  EXPECT_EQ(r.rate(), 10);
+  EXPECT_EQ(r.minimum(), 10);
+  for (int i = 1; i <= 30; ++i) r.add(120 + 20 * i);
+  EXPECT_EQ(r.minimum(), 50);  // the slow frame left the ring of 30
+
+  start(false);
+  PerformanceOutput& meter = PerformanceOutput::get(*app);
+  EXPECT_EQ(&PerformanceOutput::get(*app), &meter);
+  EXPECT_EQ(meter.framerate->text(), "0");
+  frames(3);
+  const std::string shown = meter.framerate->text();
+  EXPECT_EQ(shown.rfind("FPS: ", 0), 0u) << shown;
+  rt->step(0);  // a frame that shares its time stamp
+  EXPECT_EQ(meter.framerate->text(), shown);
+}
+
+TEST_F(DebugToolsTest, LabelsStartOneAfterAnotherAndDestroyCancelsTheRest) {
+  start(false);
+  Osd& osd = Osd::get(*app);
+  EXPECT_EQ(&Osd::get(*app), &osd);
+  OsdParams p;
+  p.text = "bubble (3)";
+  p.cnt = 3;
+  p.cnt_delay = 200;
+  osd.show(p);
+  h.frames(1);
+  EXPECT_EQ(osd.live_count(), 1u);
+  h.advance(200);
+  EXPECT_EQ(osd.live_count(), 2u);
+  osd.destroy();
+  EXPECT_EQ(osd.live_count(), 0u);
+  h.advance(1000);
+  EXPECT_EQ(osd.live_count(), 0u);  // the third never started
+}
+
+TEST_F(DebugToolsTest, ALabelPopsRisesFadesAndGoes) {
+  start(false);
+  pf::Display& d = rt->display();
+  auto parent = d.new_group();
+  for (bool fixed : {false, true}) {
+    SCOPED_TRACE(fixed);
+    OsdParams p;
+    p.x = 100;
+    p.y = 200;
+    p.fixed = fixed;
+    p.group = parent;
+    Osd::get(*app).show(p);
+    h.frames(1);
+    ASSERT_EQ(parent->numChildren(), 1u);
+    pf::NodePtr label = parent->child(0);
+    EXPECT_FALSE(label->isVisible);
+    EXPECT_DOUBLE_EQ(label->xScale, 0.01);
+    h.advance(300);  // popped, holding
+    EXPECT_TRUE(label->isVisible);
+    EXPECT_DOUBLE_EQ(label->xScale, 1);
+    EXPECT_DOUBLE_EQ(label->alpha, 1);
+    EXPECT_NEAR(label->y, fixed ? 200 : 175, 2.5);
+    h.advance(450);  // faded out after 600 ms in all
+    EXPECT_EQ(parent->numChildren(), 0u);
+    EXPECT_TRUE(label->removed());
+    EXPECT_EQ(Osd::get(*app).live_count(), 0u);
+  }
+  // A label whose group went before it started is not shown.
+  OsdParams p;
+  auto gone = d.new_group();
+  p.group = gone;
+  Osd::get(*app).show(p);
+  gone->removeSelf();
+  gone.reset();
+  h.frames(2);
+  EXPECT_EQ(Osd::get(*app).live_count(), 0u);
+}
+
+}  // namespace
+}  // namespace duster
