@@ -34,6 +34,13 @@ bool allowed_url(const std::string& url) {
   }
   return false;
 }
+
+// A whole number stored under `key`, or `fallback` when it is missing or of
+// another kind.
+int int_or(const nlohmann::json& j, const char* key, int fallback) {
+  const auto it = j.find(key);
+  return it != j.end() && it->is_number_integer() ? it->get<int>() : fallback;
+}
 }  // namespace
 
 Native::Native(NativeOptions options, Log& log, const Clock& clock, Timers& timers, EventBus& bus, Storage& storage,
@@ -179,16 +186,16 @@ void Native::load_store() {
     log_.debug(kTag, std::string(kStore) + " does not decode: starting empty");
     return;
   }
-  next_notification_ = std::max(1, doc.value("next_id", 1));
-  badge_ = doc.value("badge", 0);
+  next_notification_ = std::max(1, int_or(doc, "next_id", 1));
+  badge_ = std::max(0, int_or(doc, "badge", 0));
   const double now = clock_.epoch_seconds_exact();
   for (const auto& e : doc["scheduled"]) {
-    if (!e.is_object() || !e.value("id", nlohmann::json()).is_number_integer() ||
-        !e.value("due", nlohmann::json()).is_number())
-      continue;
+    if (!e.is_object() || !e.value("due", nlohmann::json()).is_number()) continue;
+    const int id = int_or(e, "id", 0);
     // The system showed it while the app was not running.
-    if (e["due"].get<double>() <= now) continue;
-    scheduled_.push_back({e["id"].get<int>(), e["due"].get<double>(), e.value("record", nlohmann::json::object())});
+    if (id < 1 || e["due"].get<double>() <= now) continue;
+    scheduled_.push_back({id, e["due"].get<double>(), e.value("record", nlohmann::json::object())});
+    next_notification_ = std::max(next_notification_, id + 1);
   }
 }
 
@@ -231,8 +238,7 @@ void Native::update() {
   std::erase_if(scheduled_, [now](const auto& n) { return n.due_epoch <= now; });
   std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.due_epoch < b.due_epoch; });
   for (const auto& n : due)
-    if (n.record.is_object() && n.record.value("badge", nlohmann::json()).is_number_integer())
-      badge_ = std::max(0, n.record["badge"].get<int>());
+    if (n.record.is_object() && int_or(n.record, "badge", -1) >= 0) badge_ = n.record["badge"].get<int>();
   save_store();
   for (const auto& n : due) bus_.dispatch({{"name", "notification"}, {"id", n.id}, {"record", n.record}});
 }

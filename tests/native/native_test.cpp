@@ -232,13 +232,32 @@ TEST_F(NativeTest, NotificationsFireOnTheClockAndPersist) {
   EXPECT_EQ(notifications().size(), before);
 }
 
-TEST_F(NativeTest, CorruptNotificationStoreStartsEmpty) {
+TEST_F(NativeTest, CorruptNotificationStoreStartsEmptyOrKeepsWhatIsSound) {
   native.reset();
   ASSERT_TRUE(storage->write("local_notifications.json", "{\"scheduled\": 7"));
   native = make("android-phone");
   EXPECT_TRUE(native->scheduled_notifications().empty());
   EXPECT_TRUE(log.contains("does not decode"));
   EXPECT_EQ(native->schedule_notification(5, {}), 1);
+
+  // Wrong kinds of values: the sound entries stay, ids never repeat.
+  native.reset();
+  const double later = clock.epoch_seconds_exact() + 600;
+  const Json doc = {{"next_id", "x"},
+                    {"badge", "many"},
+                    {"scheduled",
+                     {{{"id", 7}, {"due", later}, {"record", {{"alert", "kept"}}}},
+                      {{"id", "8"}, {"due", later}},
+                      {{"id", 9}, {"due", "soon"}},
+                      42}}};
+  ASSERT_TRUE(storage->write("local_notifications.json", doc.dump()));
+  native = make("android-phone");
+  ASSERT_EQ(native->scheduled_notifications().size(), 1u);
+  EXPECT_EQ(native->scheduled_notifications()[0].record["alert"], "kept");
+  EXPECT_EQ(native->badge(), 0);
+  EXPECT_EQ(native->schedule_notification(5, {{"badge", "x"}}), 8);
+  frame(5'000);
+  EXPECT_EQ(native->badge(), 0);
 }
 
 }  // namespace
