@@ -9,6 +9,8 @@
 // under a mutex, and update() takes the queue on the main thread. Each play
 // and each halt moves the channel's generation on, so an end that belongs
 // to an earlier play is dropped.
+//
+// SDL_mixer has one mixer per process: keep one of these open at a time.
 #include <array>
 #include <atomic>
 #include <memory>
