@@ -1,32 +1,20 @@
 #include "core/analytics_standins.h"
 
-#include <algorithm>
-
-#include "platform/storage/storage.h"
+#include "platform/extensions/extensions.h"
+#include "platform/runtime/runtime.h"
 
 namespace duster {
 
-bool AnalyticsStandIn::offers(const std::string& op) const {
-  return std::find(ops_.begin(), ops_.end(), op) != ops_.end();
-}
-
-bool AnalyticsStandIn::call(const std::string& op, const pf::Json& args) {
-  if (!offers(op)) return false;
-  pf::Json entry = {{"extension", name_}, {"op", op}, {"args", args}};
-  files_.append(kAnalyticsLog, entry.dump() + "\n");
-  calls_.push_back({{"op", op}, {"args", args}});
-  return true;
-}
-
-AnalyticsStandIns::AnalyticsStandIns(pf::Storage& files)
-    : firebase(kFirebaseAnalytics, {"init", "SetDebugMode", "LogEvent", "LogEvent_typed", "LogError", "LogScreen"},
-               files),
-      google(kGoogleAnalytics, {"init", "logEvent", "logScreenName"}, files) {}
-
-AnalyticsStandIn* AnalyticsStandIns::find(const std::string& name) {
-  if (name == firebase.name()) return &firebase;
-  if (name == google.name()) return &google;
-  return nullptr;
+void register_analytics_standins(pf::Runtime& rt) {
+  pf::Extensions& host = rt.extensions();
+  if (!host.has(kFirebaseAnalytics))
+    host.add<pf::AppendingExtension>(
+        kFirebaseAnalytics, rt.storage(),
+        std::vector<std::string>{"init", "SetDebugMode", "LogEvent", "LogEvent_typed", "LogError", "LogScreen"},
+        kAnalyticsLog);
+  if (!host.has(kGoogleAnalytics))
+    host.add<pf::AppendingExtension>(kGoogleAnalytics, rt.storage(),
+                                     std::vector<std::string>{"init", "logEvent", "logScreenName"}, kAnalyticsLog);
 }
 
 }  // namespace duster

@@ -1,52 +1,22 @@
 #pragma once
-// Stand-ins for the two analytics extensions, which are not on this machine:
-// each records every call it gets and appends it, one JSON line per call, to
-// "analytics.log" in the documents folder.
-#include <string>
-#include <vector>
-
-#include "platform/runtime/event_bus.h"
-
+// The two analytics extensions, which are not on this machine, stand in as
+// recording extensions of the runtime's host that also append every call
+// they get to "analytics.log" in the documents folder.
 namespace pf {
-class Storage;
+class Runtime;
 }
 
 namespace duster {
 
-
-// "plugin.firebaseAnalytics": init, SetDebugMode, LogEvent, LogEvent_typed,
-// LogError, LogScreen. "plugin.googleAnalytics": init, logEvent,
-// logScreenName.
+// Start, debug mode, events (plain and typed), error texts, screen views.
 inline constexpr const char* kFirebaseAnalytics = "plugin.firebaseAnalytics";
+// Start with app name and property id, events of category, action and
+// label, screen names.
 inline constexpr const char* kGoogleAnalytics = "plugin.googleAnalytics";
 inline constexpr const char* kAnalyticsLog = "analytics.log";
 
-class AnalyticsStandIn {
- public:
-  AnalyticsStandIn(std::string name, std::vector<std::string> ops, pf::Storage& files)
-      : name_(std::move(name)), ops_(std::move(ops)), files_(files) {}
-  const std::string& name() const { return name_; }
-  // True when the extension offers the operation.
-  bool offers(const std::string& op) const;
-  // Records the call {"op": op, "args": args} and appends it to the log.
-  // False for an operation it does not offer.
-  bool call(const std::string& op, const pf::Json& args);
-  // Every call made so far, oldest first.
-  const std::vector<pf::Json>& calls() const { return calls_; }
-
- private:
-  std::string name_;
-  std::vector<std::string> ops_;
-  pf::Storage& files_;
-  std::vector<pf::Json> calls_;
-};
-
-struct AnalyticsStandIns {
-  explicit AnalyticsStandIns(pf::Storage& files);
-  AnalyticsStandIn firebase;
-  AnalyticsStandIn google;
-  // The stand-in of that extension name, or null.
-  AnalyticsStandIn* find(const std::string& name);
-};
+// Adds both stand-ins to the runtime's extension host, unless the host
+// already has an extension of that name (a test's own).
+void register_analytics_standins(pf::Runtime& rt);
 
 }  // namespace duster

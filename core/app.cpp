@@ -14,9 +14,10 @@
 namespace duster {
 
 App::App(pf::Runtime& rt_, const AppOptions& options)
-    : rt(rt_), standins_(std::make_unique<AnalyticsStandIns>(rt_.storage())) {
+    : rt(rt_) {
   tovira_settings = build_settings({options.targetPlatform, options.debug, device_facts()});
   rt.log().set_enabled(debug());
+  register_analytics_standins(rt);
 }
 
 App::~App() = default;
@@ -51,7 +52,5 @@ DeviceLocale App::device_locale() const {
 double App::content_scale() const { return rt.display().contentScale(); }
 
 double App::content_width() const { return rt.display().actualContentWidth(); }
-
-AnalyticsStandIn* App::analytics_extension(const std::string& name) { return standins_->find(name); }
 
 }  // namespace duster

@@ -23,8 +23,6 @@ class Console;
 class Languages;
 class PerformanceOutput;
 class Osd;
-class AnalyticsStandIn;
-struct AnalyticsStandIns;
 struct DeviceLocale;
 // Filled by later modules: the audio service, the progress store and the ad
 // library.
@@ -121,13 +119,6 @@ class App {
   double content_scale() const;
   // The visible content width in points.
   double content_width() const;
-  // The started analytics extension of that name, or null.
-  AnalyticsStandIn* analytics_extension(const std::string& name);
-  // The recording analytics stand-ins registered by the app.
-  AnalyticsStandIns& analytics_standins() { return *standins_; }
-
- private:
-  std::unique_ptr<AnalyticsStandIns> standins_;
 };
 
 }  // namespace duster

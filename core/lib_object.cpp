@@ -9,6 +9,7 @@
 #include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/display/look.h"
+#include "platform/display/on_frames.h"
 #include "platform/display/sprite.h"
 #include "platform/runtime/runtime.h"
 
@@ -54,15 +55,7 @@ std::shared_ptr<pf::Sprite> make_sprite(App& app, const std::string& image, cons
   auto sprite = std::make_shared<pf::Sprite>(sheet, data->sequences, rt.clock(), rt.log());
   if (!sequence.empty()) sprite->setSequence(sequence);
   (parent ? parent : d.stage().get())->insert(sprite);
-  // Keep the sprite moving on the runtime's frames while it lives.
-  auto id = std::make_shared<pf::ListenerId>(0);
-  std::weak_ptr<pf::Sprite> weak = sprite;
-  pf::Runtime* r = &rt;
-  *id = rt.add_frame_listener([r, weak, id](double) {
-    auto s = weak.lock();
-    if (!s || s->removed()) return r->remove_frame_listener(*id);
-    s->update();
-  });
+  pf::update_on_frames(rt, sprite);
   return sprite;
 }
 

@@ -99,7 +99,7 @@ bool Utils::init_google_analytics() {
   if (!app_.setting("showAds") || !app_.setting("google_analytics")) return false;
   const Json& id = app_.tovira_settings.value("gaId", Json());
   if (!id.is_string() || id.get<std::string>().empty()) return false;
-  google_ = app_.analytics_extension(kGoogleAnalytics);
+  google_ = app_.rt.extensions().load(kGoogleAnalytics);
   if (!google_) return false;
   google_->call("init", {app_.tovira_settings.value("appName", ""), id});
   return true;
@@ -108,7 +108,7 @@ bool Utils::init_google_analytics() {
 bool Utils::init_firebase_analytics() {
   if (!app_.setting("showAds") || !app_.setting("google_firebase")) return false;
   if (app_.rt.native().device().is_simulator() || !app_.setting("native_plugins_enabled")) return false;
-  firebase_ = app_.analytics_extension(kFirebaseAnalytics);
+  firebase_ = app_.rt.extensions().load(kFirebaseAnalytics);
   if (!firebase_) return false;
   firebase_->call("init", Json::array());
   firebase_->call("SetDebugMode", {app_.debug()});

@@ -11,6 +11,7 @@
 #include "core/database.h"
 #include "core/load_save.h"
 #include "platform/display/node.h"
+#include "platform/extensions/extensions.h"
 #include "platform/native/native.h"
 #include "platform/runtime/event_bus.h"
 #include "platform/storage/storage.h"
@@ -18,7 +19,6 @@
 namespace duster {
 
 class App;
-class AnalyticsStandIn;
 class Languages;
 
 struct ImageSuffix {
@@ -118,8 +118,9 @@ class Utils {
  private:
   bool on_error(const std::string& message, const std::string& trace);
   App& app_;
-  AnalyticsStandIn* google_ = nullptr;
-  AnalyticsStandIn* firebase_ = nullptr;
+  // The analytics extensions, set once started.
+  std::shared_ptr<pf::Extension> google_;
+  std::shared_ptr<pf::Extension> firebase_;
   bool error_handler_installed_ = false;
   pf::AlertId rate_alert_ = 0;  // the rate alert while it is open
   int error_budget_ = 9;  // debug builds: errors handled before the platform gets one

@@ -1,6 +1,7 @@
 // Analytics through the utilities: what reaches the analytics stand-ins and
 // the bus, with ads (and so analytics) on and off.
 #include "core/analytics_standins.h"
+#include "platform/extensions/extensions.h"
 #include "platform/native/native.h"
 #include "core_fixture.h"
 
@@ -20,7 +21,13 @@ class AnalyticsTest : public CoreTest {
     app->utils->init_firebase_analytics();
     return *app;
   }
-  const std::vector<Json>& firebase() { return app->analytics_standins().firebase.calls(); }
+  // The calls made on an analytics stand-in, as {"op", "args"} records.
+  std::vector<Json> calls(const char* name) {
+    std::vector<Json> out;
+    for (const auto& c : rt->extensions().load(name)->calls()) out.push_back({{"op", c.operation}, {"args", c.args}});
+    return out;
+  }
+  std::vector<Json> firebase() { return calls(kFirebaseAnalytics); }
   std::vector<Json> analytics_events() {
     std::vector<Json> out;
     for (const auto& e : rt->bus().recorded())
@@ -33,7 +40,7 @@ TEST_F(AnalyticsTest, ServicesStartOnlyWhereTheSettingsSayAndOutsideTheSimulator
   start("play");
   EXPECT_EQ(firebase().size(), 2u);  // init, SetDebugMode
   EXPECT_EQ(firebase()[1], (Json{{"op", "SetDebugMode"}, {"args", {false}}}));
-  EXPECT_TRUE(app->analytics_standins().google.calls().empty());  // google_analytics is off everywhere
+  EXPECT_TRUE(calls(kGoogleAnalytics).empty());  // google_analytics is off everywhere
 
   AppOptions o;
   o.targetPlatform = "play";
@@ -43,7 +50,7 @@ TEST_F(AnalyticsTest, ServicesStartOnlyWhereTheSettingsSayAndOutsideTheSimulator
   rt->native().device().environment = "device";
   start("windows");  // Firebase on, but no ads: nothing starts
   EXPECT_FALSE(app->utils->init_firebase_analytics());
-  EXPECT_TRUE(firebase().empty());
+  EXPECT_EQ(firebase().size(), 2u);  // still the two calls of the first start
 }
 
 TEST_F(AnalyticsTest, LogEventCases) {
@@ -108,7 +115,7 @@ TEST_F(AnalyticsTest, ScreensAndTheLogFile) {
   EXPECT_EQ(analytics_events().back(),
             (Json{{"name", "analytics_event"}, {"log_name", "screen_view"}, {"log_params", {{"screen_name", "game_town"}}}}));
   const std::string log = read(kAnalyticsLog);
-  EXPECT_NE(log.find(R"("extension":"plugin.firebaseAnalytics","op":"LogScreen")"), std::string::npos) << log;
+  EXPECT_NE(log.find(R"("extension":"plugin.firebaseAnalytics","operation":"LogScreen")"), std::string::npos) << log;
 
   start("solvaranto");
   const size_t events = analytics_events().size();

@@ -6,6 +6,7 @@
 #include "core/analytics_standins.h"
 #include "core/debug_tools.h"
 #include "core_fixture.h"
+#include "platform/extensions/extensions.h"
 #include "platform/display/display.h"
 
 namespace duster {
@@ -46,9 +47,9 @@ TEST_F(ErrorsTest, ReleaseBuildLogsTheErrorAndGoesOn) {
   throw_in_timer("bad index");
   frames(10);
   EXPECT_EQ(later, 1);  // the app went on
-  const Json& last = app->analytics_standins().firebase.calls().back();
-  EXPECT_EQ(last["op"], "LogError");
-  const std::string text = last["args"][0];
+  const pf::ExtensionCall last = rt->extensions().load(kFirebaseAnalytics)->calls().back();
+  EXPECT_EQ(last.operation, "LogError");
+  const std::string text = last.args[0];
   EXPECT_EQ(text.rfind("errorMessage: bad index stackTrace: ", 0), 0u) << text;
   EXPECT_TRUE(console_texts().empty());  // the console is written only in debug builds
   EXPECT_FALSE(rt->log().contains("Runtime error: bad index"));
@@ -85,7 +86,7 @@ TEST_F(ErrorsTest, FileExistsWithoutANameReachesTheHandler) {
   start(false);
   rt->timers().after(0, [this] { app->utils->fileExists(""); });
   frames(2);
-  EXPECT_EQ(app->analytics_standins().firebase.calls().back()["args"][0].get<std::string>().rfind(
+  EXPECT_EQ(rt->extensions().load(kFirebaseAnalytics)->calls().back().args[0].get<std::string>().rfind(
                 "errorMessage: fileName is missing", 0),
             0u);
 }
