@@ -5,6 +5,7 @@
 
 #include "platform/core/log.h"
 #include "platform/display/display.h"
+#include "platform/render/look_drawers.h"
 #include "platform/render/null_renderer.h"
 #include "platform/render/sdl_renderer.h"
 
@@ -32,7 +33,10 @@ bool Renderer::screenshot(const std::string& path) {
 std::unique_ptr<Renderer> make_renderer(const RendererOptions& options, Display& display, Log& log) {
   if (options.mode != RendererMode::Null) {
     auto sdl = std::make_unique<SdlRenderer>(options, display, log);
-    if (sdl->ok()) return sdl;
+    if (sdl->ok()) {
+      install_look_drawers(*sdl);
+      return sdl;
+    }
     log.debug("RENDER", "no SDL renderer; drawing nothing");
   }
   return std::make_unique<NullRenderer>(display, log);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/display/effects.h"
 #include "platform/display/texture.h"
 
 namespace pf {
@@ -59,9 +60,16 @@ class Renderer {
   // "null", or the SDL renderer's name ("software", "opengl", ...).
   virtual std::string name() const = 0;
 
+  // Filter effects this renderer knows by name (effects.h), and the running
+  // time in seconds that time-dependent effects see (the runtime sets it
+  // before every frame).
+  FilterEffects& effects() { return effects_; }
+  double running_time = 0;
+
  protected:
   Display& display_;
   Log& log_;
+  FilterEffects effects_;
 };
 
 // The renderer for `options`: null, off-screen or window; the null one when

@@ -163,6 +163,11 @@ void SdlRenderer::set_drawer(const std::string& kind, Drawer fn) {
   drawer_cache_.clear();
 }
 
+SdlRenderer::Drawer SdlRenderer::drawer(const std::string& kind) const {
+  auto it = drawers_.find(kind);
+  return it == drawers_.end() ? Drawer{} : it->second;
+}
+
 const SdlRenderer::Drawer* SdlRenderer::drawer_for(const char* kind) {
   // Kinds are string literals: look each pointer up by name once.
   auto [it, fresh] = drawer_cache_.try_emplace(kind, nullptr);

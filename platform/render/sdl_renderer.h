@@ -43,6 +43,9 @@ class SdlRenderer : public Renderer {
   // Paints one item; registered per node kind.
   using Drawer = std::function<void(SdlRenderer&, const DrawItem&)>;
   void set_drawer(const std::string& kind, Drawer fn);
+  // The drawer now registered for a kind (empty when none), so that a new
+  // drawer can hand the plain cases back to it.
+  Drawer drawer(const std::string& kind) const;
   // Draws `root`'s subtree onto `target` (null: the window), mapping root's
   // parent space to target pixels by `to_target`.
   void draw_tree(const Node& root, const Affine& to_target, SDL_Texture* target);
