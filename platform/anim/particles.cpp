@@ -29,7 +29,10 @@ GroupPtr as_group(Group* g) {
 ParticleKit::ParticleKit(Log& log, Random& random, ImageMaker images)
     : log_(log), random_(random), images_(std::move(images)) {}
 
-ParticleKit::~ParticleKit() { stop_auto_update(); }
+ParticleKit::~ParticleKit() {
+  stop_auto_update();
+  clear();  // the particles' images and the emitters leave the display tree with the kit
+}
 
 void ParticleKit::stop_auto_update() {
   if (stop_auto_) stop_auto_();
