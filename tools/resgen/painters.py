@@ -6,7 +6,10 @@ ribbons) lives in the helpers at the top.
 import math
 import random
 
-from .art import Canvas, darker, lighter, mix, rgba
+import numpy as np
+from PIL import Image, ImageDraw, ImageFilter
+
+from .art import SS, Canvas, darker, lighter, mix, rgba
 
 PAINTERS = {}
 
@@ -674,22 +677,41 @@ def puzzle_picture(page):
     return pic
 
 
+# The pieces share the picture like a jigsaw: the box is cut into quarters at
+# SPLIT, and each cut carries one knob that a piece whose rectangle reaches
+# across the cut puts into its neighbour: owner letter -> (x, y) of the knob.
+SPLIT = (6.25, 6.0)
+KNOBS = {"b": (SPLIT[0] - 5, -35), "c": (SPLIT[0] + 6, 45), "a": (-28, SPLIT[1] + 6), "d": (37, SPLIT[1] - 6)}
+KNOB_R = 6.0
+
+
+def piece_mask(letter, left, top, w_px, h_px):
+    """255 where the piece of that letter shows the picture, over a pixel
+    grid (SS pixels a point) whose corner is (left, top) of the group."""
+    x = left + (np.arange(w_px)[None, :] + 0.5) / SS
+    y = top + (np.arange(h_px)[:, None] + 0.5) / SS
+    owner = np.where(x < SPLIT[0], np.where(y < SPLIT[1], 0, 2), np.where(y < SPLIT[1], 1, 3))
+    for k, (kx, ky) in KNOBS.items():
+        owner = np.where((x - kx) ** 2 + (y - ky) ** 2 <= KNOB_R ** 2, "abcd".index(k), owner)
+    return Image.fromarray(np.where(owner == "abcd".index(letter), 255, 0).astype(np.uint8), "L")
+
+
 @painter("puzzle_piece")
 def p_puzzle_piece(c, e):
     page, letter = int(e.opt("page")), e.opt("piece")
     pw, ph, px, py = PIECES[letter]
-    pic = puzzle_picture(page)
-    left = px - pw / 2 - PUZZLE_BOX[0]
-    top = py - ph / 2 - PUZZLE_BOX[1]
-    shape = Canvas(pw, ph)
-    shape.rect(2, 2, pw - 4, ph - 4, "#ffffff", r=10)
-    shape.circle(pw / 2, 4, 8, "#ffffff")
+    left, top = px - pw / 2, py - ph / 2          # in the group's coordinates
     piece = Canvas(pw, ph)
-    piece.overlay(pic, -left, -top)
-    alpha = shape.im.getchannel("A")
-    piece.im.putalpha(alpha)
-    c.overlay(piece)
-    c.rect(2, 2, pw - 4, ph - 4, None, r=10, outline="#ffffff", width=1.5)
+    piece.overlay(puzzle_picture(page), PUZZLE_BOX[0] - left, PUZZLE_BOX[1] - top)
+    mask = piece_mask(letter, left, top, *piece.im.size)
+    edge = mask.filter(ImageFilter.MaxFilter(7))
+    white = Image.new("RGBA", piece.im.size, (255, 255, 255, 0))
+    white.putalpha(edge)
+    shown = piece.im.copy()
+    shown.putalpha(mask)
+    white.alpha_composite(shown)
+    c.im = white
+    c.d = ImageDraw.Draw(c.im)
 
 
 STICKERS = ["🐞", "🦋", "🌻", "🍓", "🐢", "🚀", "🦄", "🍩", "🐙", "🎈", "🐝", "🍉", "🦕", "🐸", "🌈",
