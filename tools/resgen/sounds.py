@@ -312,7 +312,7 @@ def voice(species, mood, rng):
 # ---------------------------------------------------------------- music
 
 def music(o, rng):
-    """A cheerful tune over C - Am - F - G, 8 bars at 112 bpm, made to loop."""
+    """A cheerful tune over C - Am - F - G (bars= bars at bpm=), made to loop."""
     bpm = float(o.get("bpm", 112))
     beat = 60 / bpm
     bars = int(o.get("bars", 8))
@@ -336,8 +336,11 @@ def music(o, rng):
         n = int(dur * RATE)
         return tone(f, dur, harm) * env(n, 0.004, curve=5) * amp
 
-    motif = [int(rng.integers(len(scale))) for _ in range(8)]
+    # a tune of 8-bar sections, each with its own motif; odd sections an octave up
+    motifs = [[int(rng.integers(len(scale))) for _ in range(8)] for _ in range((bars + 7) // 8)]
     for bar in range(bars):
+        motif = motifs[bar // 8]
+        lift = 2.0 if (bar // 8) % 2 else 1.0
         chord = chords[bar % 4]
         t0 = bar * 4 * beat
         put(pluck(hz(chord[0]) / 2, beat * 1.8, 0.35, (1, 0.2)), t0)
@@ -350,7 +353,8 @@ def music(o, rng):
             if (bar % 2 == 1 and k in (6, 7)) or (k % 3 == 2 and rng.random() < 0.3):
                 continue
             idx = (motif[k] + (bar % 4)) % len(scale)
-            put(pluck(hz(scale[idx]), beat * 0.6, 0.22, (1, 0.35, 0.15, 0.08)), t0 + k * beat / 2)
+            put(pluck(hz(scale[idx]) * lift / (2.0 if lift > 1 and idx > 3 else 1.0), beat * 0.6, 0.22,
+                      (1, 0.35, 0.15, 0.08)), t0 + k * beat / 2)
     return buf[:-1]
 
 
