@@ -149,13 +149,16 @@ def main():
 
     images = {e.path: e for e in entries if e.recipe in IMAGE_RECIPES}
     errors = []
-    first = [e for e in todo if e.recipe != "mask"]
+    # the longest jobs first, so that no worker is left with one at the end
+    heavy = {"sheet": 4e6, "skeleton": 4e6, "music": 4e6}
+    first = sorted((e for e in todo if e.recipe != "mask"),
+                   key=lambda e: -heavy.get(e.recipe, e.size[0] * e.size[1] if e.size else 0))
     second = [e for e in todo if e.recipe == "mask"]   # masks read the pictures made first
     by_path = {e.path: e for e in entries}
     with multiprocessing.Pool(max(1, a.jobs)) as pool:
         for batch in (first, second):
             jobs = [(e, out, a.source, images) for e in batch]
-            for path, files, err in pool.imap_unordered(make_one, jobs, chunksize=2):
+            for path, files, err in pool.imap_unordered(make_one, jobs):
                 if err:
                     errors.append(err)
                 else:
