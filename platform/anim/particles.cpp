@@ -21,7 +21,7 @@ void check_life(Log& log, const std::string& type, ParticleSettings& s) {
 }
 
 GroupPtr as_group(Group* g) {
-  return g ? std::static_pointer_cast<Group>(g->shared_from_this()) : nullptr;
+  return g ? std::static_pointer_cast<Group>(g->weak_from_this().lock()) : nullptr;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 // Particles move in the coordinates of the group they are drawn in. Every
 // random draw comes from the Random given to the kit, so a seed gives the
 // same particles every time.
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -63,7 +64,8 @@ struct ParticleSettings {
   // Where the particles are drawn; empty: the emitter's parent group (or the
   // kit's default group when the emitter has none).
   std::weak_ptr<Group> drawGroup;
-  // Content rectangle outside which the particles are not shown.
+  // Content rectangle outside which the particles are not shown (a particle
+  // is hidden while its centre lies outside).
   std::optional<Bounds> drawArea;
 };
 

@@ -154,8 +154,10 @@ class Skeleton {
   Skeleton& operator=(const Skeleton&) = delete;
 
   const SkeletonData& data() const { return *data_; }
+  // The posed bones and slots, in the data's order (slots in draw order).
   std::vector<Bone>& bones() { return bones_; }
   std::vector<Slot>& slots() { return slots_; }
+  // nullptr when the data has no such bone or slot.
   Bone* find_bone(const std::string& name);
   Slot* find_slot(const std::string& name);
 

@@ -257,6 +257,10 @@ class Reader {
 }  // namespace
 
 std::shared_ptr<SkeletonData> SkeletonData::parse(const std::string& json_text, double scale, Log& log) {
+  if (!(scale > 0)) {
+    log.debug(kTag, "scale " + std::to_string(scale) + " is not positive: reading at 1");
+    scale = 1;
+  }
   json root = json::parse(json_text, nullptr, false);
   if (root.is_discarded()) {
     log.debug(kTag, "bad skeleton data: not JSON");

@@ -275,6 +275,9 @@ TEST_F(SkeletonFixture, BadInputGivesADebugLineAndNothingPlays) {
   EXPECT_TRUE(lenient->slots.empty());
   EXPECT_TRUE(log.contains("SKELETON"));
   EXPECT_FALSE(SkeletonData::read_file("/nonexistent/cow.json", 1, log));
+  auto unscaled = SkeletonData::parse(kCow, -2, log);  // read at 1 instead
+  ASSERT_TRUE(unscaled);
+  EXPECT_EQ(unscaled->bones[1].y, -100);
 
   log.clear();
   EXPECT_FALSE(state->set_animation(0, "dance", true));
