@@ -120,10 +120,6 @@ class Canvas:
                             rgba(bg) if bg else (0, 0, 0, 0))
         self.d = ImageDraw.Draw(self.im)
 
-    @staticmethod
-    def p(v):
-        return v * SS
-
     def _box(self, x, y, w, h):
         return [x * SS, y * SS, (x + w) * SS - 1, (y + h) * SS - 1]
 

@@ -13,7 +13,7 @@ from .art import SS, Canvas, darker, lighter, mix, rgba
 
 PAINTERS = {}
 
-SKY, GRASS, SUN, ORANGE = "#8fd8ff", "#7ed957", "#ffd23f", "#ff9f1c"
+SUN, ORANGE = "#ffd23f", "#ff9f1c"
 PINK, PURPLE, BLUE, RED, CREAM = "#ff6f91", "#9b5de5", "#00bbf9", "#f94144", "#fff6e0"
 PALETTE = [ORANGE, PINK, PURPLE, BLUE, "#43aa8b", SUN, RED, "#f3722c", "#4cc9f0", "#90be6d",
            "#f9c74f", "#b5179e"]
@@ -158,11 +158,6 @@ def p_card(c, e):
         for _ in range(int(e.opt("dots"))):
             c.circle(rng.uniform(20, c.w - 20), rng.uniform(20, c.h - 20), rng.uniform(2, 5),
                      mix(e.opt("colour", CREAM), rng.choice(PALETTE), 0.25))
-
-
-@painter("flat")
-def p_flat(c, e):
-    c.rect(0, 0, c.w, c.h, e.opt("colour", "#000000"))
 
 
 @painter("ellipse_shadow")
@@ -402,7 +397,6 @@ def p_mountain(c, e):
 
 def rolling(c, w, h, col, top, amp, waves, rng, bumps=False):
     pts = [(0, h)]
-    ph = rng.uniform(0, 6)
     n = 60
     for i in range(n + 1):
         x = w * i / n
@@ -552,7 +546,7 @@ def house_shape(c, w, h, style):
     top = h * 0.42
     if shape == "tower":
         c.rect(w * 0.62, h * 0.12, w * 0.22, h * 0.5, walls)
-        c.poly([(w * 0.58, h * 0.14), (w * 0.73, -0.0 + h * 0.0), (w * 0.88, h * 0.14)], roof)
+        c.poly([(w * 0.58, h * 0.14), (w * 0.73, 0), (w * 0.88, h * 0.14)], roof)
     c.rect(w * 0.66 if shape != "tower" else w * 0.2, h * 0.1, w * 0.08, h * 0.3, "#9c6644")
     c.rect(x0, top, x1 - x0, h - top, walls)
     if shape == "flat":

@@ -93,7 +93,7 @@ def draw_head(c, look, skin, species):
     if species == "cow":
         for x, y, r in ((0.25, 0.25, 0.09), (0.72, 0.2, 0.07)):
             c.circle(w * x, h * y, w * r, skin["spot"])
-        c.poly([(w * 0.2, h * 0.12), (w * 0.12, -0.0 + h * 0.0), (w * 0.3, h * 0.08)], "#f4e1b8")
+        c.poly([(w * 0.2, h * 0.12), (w * 0.12, 0), (w * 0.3, h * 0.08)], "#f4e1b8")
         c.poly([(w * 0.8, h * 0.12), (w * 0.88, h * 0.0), (w * 0.7, h * 0.08)], "#f4e1b8")
     c.circle(w * 0.2, h * 0.7, w * 0.06, (255, 150, 170, 140))
     c.circle(w * 0.8, h * 0.7, w * 0.06, (255, 150, 170, 140))
@@ -143,7 +143,7 @@ def draw_tail(c, look, skin, species):
         c.ellipse(w * 0.12, h * 0.65, w * 0.1, h * 0.18, skin.get("spot", darker(fur, 0.4)))
 
 
-def draw_eyes(c, look, style, shut=False):
+def draw_eyes(c, style, shut=False):
     w, h = c.w, c.h
     for x in (0.25, 0.75):
         if shut:
@@ -288,7 +288,7 @@ def body_skins(species):
 
 # ---------------------------------------------------------------- animations
 
-def keys(kind, pts, loop_back=True):
+def keys(kind, pts):
     out = []
     for p in pts:
         t, *v = p
@@ -354,7 +354,7 @@ def hop(d, height, arms_up, v=None, spin=0):
     return a
 
 
-def hello(d, arm_amp, v):
+def hello(d, v):
     return Anim(d).rot("arm_r", *[(0, 0)] + [(d * (i + 1) / 6, -140 + (25 if i % 2 else -25)) for i in range(4)]
                        + [(d * 5 / 6, -120), (d, 0)]).rot("head", (0, 0), (d / 2, 8), (d, 0)).say(0.1, v)
 
@@ -414,7 +414,7 @@ def animations(species):
                                                 (1.6, 0, 0)),
         "idle_happy_2": idle(2.0, -6, 0.5).rot("arm_r", (0, 0), (1.0, -40), (2.0, 0)),
         "idle_sad_1": sad(2.2, hmm), "idle_sad_2": sad(2.6, droop=20),
-        "hello_1": hello(1.6, 25, f"{v}_hello"), "hello_2": hello(1.3, 30, f"{v}_hello"),
+        "hello_1": hello(1.6, f"{v}_hello"), "hello_2": hello(1.3, f"{v}_hello"),
         "hello_3": hop(1.2, 40, -100, f"{v}_hello"),
         "loose_1": shake(1.6, f"{v}_loose"), "loose_2": sad(1.8, f"{v}_loose", droop=24),
         "winning_1": hop(1.2, 90, -130, f"{v}_win"), "winning_2": hop(1.4, 60, -100, f"{v}_win", spin=1),
@@ -433,7 +433,7 @@ def animations(species):
             "walk2": walk(0.6, 26, "f_walk"),
             "splash_1": idle(2.0, 5, 1.3).rot("tail", (0, 10), (1.0, -10), (2.0, 10)),
             "splash_2": hop(1.2, 80, -140, "f_win"),
-            "splash_3": hello(1.5, 30, "f_hello"),
+            "splash_3": hello(1.5, "f_hello"),
             "splash_4": hop(1.4, 50, -90, "f_ooo", spin=1),
             "splash_5": Anim(1.6).rot("arm_l", (0, 0), (0.4, 120), (0.8, 100), (1.2, 120), (1.6, 0)).rot(
                 "arm_r", (0, 0), (0.4, -120), (0.8, -100), (1.2, -120), (1.6, 0)).move(
@@ -548,7 +548,7 @@ def make(entry, out_dir):
         elif part == "trunk":
             draw_trunk(c, look, arg)
         elif part == "eyes":
-            draw_eyes(c, look, max(1, arg), shut=arg == 0)
+            draw_eyes(c, max(1, arg), shut=arg == 0)
         elif part == "muzzle":
             draw_muzzle(c, look, species)
         else:
