@@ -5,7 +5,10 @@
 #include "core/analytics_standins.h"
 #include "core/debug_tools.h"
 #include "core/languages.h"
+#include "core/parental_gate.h"
+#include "core/system_ui.h"
 #include "core/utils.h"
+#include "platform/anim/particles.h"
 #include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/native/native.h"
@@ -18,6 +21,10 @@ App::App(pf::Runtime& rt_, const AppOptions& options)
   tovira_settings = build_settings({options.targetPlatform, options.debug, device_facts()});
   rt.log().set_enabled(debug());
   register_analytics_standins(rt);
+  native_alert = [this](std::string title, std::string message, std::vector<std::string> buttons,
+                        pf::AlertListener listener) {
+    return rt.native().show_alert(std::move(title), std::move(message), std::move(buttons), std::move(listener));
+  };
 }
 
 App::~App() = default;

@@ -2,6 +2,7 @@
 // The app context: every value through which the game's modules meet (the
 // system's globals) lives here, in one object that start-up creates and that
 // each test creates afresh. Nothing of the game is kept in statics.
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "core/settings.h"
+#include "platform/native/native.h"
 #include "platform/runtime/event_bus.h"
 
 namespace pf {
 class Runtime;
+class ParticleKit;
 }
 
 namespace duster {
@@ -27,6 +30,8 @@ struct DeviceLocale;
 // Filled by later modules: the audio service, the progress store and the ad
 // library.
 class Sounds;
+class ParentalGate;
+class SystemUi;
 class Stats;
 class LibAds;
 
@@ -80,6 +85,17 @@ class App {
   std::shared_ptr<Sounds> sounds;
   std::shared_ptr<Stats> stats;
   std::shared_ptr<LibAds> lib_ads;
+  // The particle kit (`Particles`), updating itself every frame from launch.
+  std::unique_ptr<pf::ParticleKit> Particles;
+  // The parental gate (it knows its open dialog).
+  std::unique_ptr<ParentalGate> parental_gate;
+  // The system-bar service: immersive mode on Android.
+  std::unique_ptr<SystemUi> system_ui;
+  // The native alert as every part of the app shows it; the system-bar
+  // service wraps it so that the bars hide again after each answer.
+  using AlertFn =
+      std::function<pf::AlertId(std::string, std::string, std::vector<std::string>, pf::AlertListener)>;
+  AlertFn native_alert;
 
   // Set by full-screen overlays while they are up: the key listener and the
   // coin payout stand aside.
