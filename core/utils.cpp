@@ -265,15 +265,13 @@ void Utils::handleErrors(bool stop) {
 
 bool Utils::on_error(const std::string& message, const std::string& trace) {
   logEvent("errors", "errorMessage: " + message, "stackTrace: " + trace);
-  app_.log("UTILS", "runtime error: " + message);
+  app_.log("UTILS", "uncaught error: " + message);
   if (!app_.debug()) return true;
   const std::vector<double> red{1, 0, 0};
-  app_.console->print("-- RUNTIME ERROR ( " + std::to_string(error_budget_) +
-                          " ) -------------------------------------------",
-                      red);
-  app_.console->print(message, red);
-  app_.console->print(trace, red);
-  app_.console->print("---------------------------------------------------------------", red);
+  for (const std::string& line :
+       {"-- RUNTIME ERROR ( " + std::to_string(error_budget_) + " ) -------------------------------------------", message,
+        trace, std::string("---------------------------------------------------------------")})
+    if (app_.console) app_.console->print(line, red);
   if (error_budget_ < 0) return false;
   --error_budget_;
   return true;

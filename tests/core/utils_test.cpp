@@ -37,6 +37,19 @@ TEST_F(UtilsTest, SafeAreaOffsets) {
   EXPECT_DOUBLE_EQ(app->utils->get_safe_width(), rt->display().actualContentWidth() - 88);
 }
 
+// The settings table reads the device profile: API level for the scheme,
+// the safe area for the ad loading screen.
+TEST_F(UtilsTest, SettingsFollowTheDeviceProfile) {
+  boot();
+  EXPECT_EQ(app->tovira_settings["network_mode"], "https://");
+  EXPECT_EQ(app->tovira_settings["show_ad_loading_screen"], false);
+  rt->native().device().api_level = 19;
+  rt->native().device().safe_area = {0, 44, 21, 44};
+  boot();
+  EXPECT_EQ(app->tovira_settings["network_mode"], "http://");
+  EXPECT_EQ(app->tovira_settings["show_ad_loading_screen"], true);
+}
+
 TEST_F(UtilsTest, DumpsColoursAndBase64) {
   const Json v = {{"a", 1}, {"b", {{"c", "x"}}}, {"l", {true}}};
   EXPECT_EQ(print_r_lines(v, "L"), (std::vector<std::string>{"L    [a] => 1", "L    [b] => {", "L        [c] => x",
