@@ -97,7 +97,7 @@ Utils::~Utils() {
 
 bool Utils::init_google_analytics() {
   if (!app_.setting("showAds") || !app_.setting("google_analytics")) return false;
-  const Json& id = app_.tovira_settings.value("gaId", Json());
+  const Json id = app_.tovira_settings.value("gaId", Json());
   if (!id.is_string() || id.get<std::string>().empty()) return false;
   google_ = app_.rt.extensions().load(kGoogleAnalytics);
   if (!google_) return false;
@@ -129,8 +129,8 @@ bool Utils::logEvent(const std::string& category, const Json& params, const Json
       Json record = firebase_params(params, typed);
       firebase_->call(typed ? "LogEvent_typed" : "LogEvent", {category, record});
     } else {
-      Json record = {{cut_utf8(pf::to_text(params), kKeyBytes), has_value ? cut_utf8(pf::to_text(value), kTextBytes) : "not_set"}};
-      firebase_->call("LogEvent", {category, record});
+      const std::string name = cut_utf8(pf::to_text(params), kKeyBytes);
+      firebase_->call("LogEvent", {category, {{name, has_value ? cut_utf8(pf::to_text(value), kTextBytes) : "not_set"}}});
     }
   }
   app_.rt.bus().dispatch({{"name", "analytics_event"}, {"log_name", category}, {"log_params", params}});
@@ -154,7 +154,10 @@ bool Utils::fileExists(const std::string& name, pf::Folder folder) const {
 }
 
 bool Utils::saveTable(const Json& table, const std::string& name) const {
-  if (app_.rt.storage().write(name, table.dump(), true)) return true;
+  // Texts that are not UTF-8 (cut from outside data) are written mended
+  // rather than failing the whole save.
+  const std::string text = table.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (app_.rt.storage().write(name, text, true)) return true;
   app_.log("UTILS", "saveTable: could not write " + name);
   return false;
 }
@@ -162,12 +165,12 @@ bool Utils::saveTable(const Json& table, const std::string& name) const {
 Json Utils::loadTable(const std::string& name, pf::Folder folder) const {
   auto text = app_.rt.storage().read(name, folder);
   if (!text) return nullptr;
-  Json v = Json::parse(*text, nullptr, false);
-  if (v.is_discarded()) {
+  auto v = pf::parse_json(*text);
+  if (!v) {
     app_.log("UTILS", "loadTable: " + name + " is not valid JSON");
     return nullptr;
   }
-  return v;
+  return *v;
 }
 
 bool Utils::saveSession() const {

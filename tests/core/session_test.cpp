@@ -98,6 +98,8 @@ TEST_F(SessionTest, TablesInSubfoldersAndFolders) {
   EXPECT_TRUE(u.saveTable(Json::array({1, 2}), "xpcache/creative.json"));  // replaced whole
   EXPECT_EQ(u.loadTable("xpcache/creative.json"), Json::array({1, 2}));
 
+  EXPECT_TRUE(u.saveTable({{"cut", "ab\xC3"}}, "cut.json"));  // a text cut inside a character
+  EXPECT_TRUE(u.loadTable("cut.json").is_object());
   EXPECT_TRUE(u.loadTable("missing.json").is_null());
   write("broken.json", "{\"a\":");
   EXPECT_TRUE(u.loadTable("broken.json").is_null());
