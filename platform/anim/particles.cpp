@@ -68,7 +68,13 @@ bool ParticleKit::change_particle_type(const std::string& name, const std::funct
   return true;
 }
 
-bool ParticleKit::delete_particle_type(const std::string& name) { return types_.erase(name) > 0; }
+bool ParticleKit::delete_particle_type(const std::string& name) {
+  auto it = types_.find(name);
+  if (it == types_.end()) return false;
+  drop_clips(it->second);
+  types_.erase(it);
+  return true;
+}
 
 ParticleEmitterPtr ParticleKit::make_emitter(const std::string& name, const EmitterSettings& settings) {
   if (auto found = emitter(name)) return found;
@@ -172,6 +178,7 @@ void ParticleKit::clear() {
     em->removeSelf();
   }
   emitters_.clear();
+  for (auto& [name, type] : types_) drop_clips(type);
   types_.clear();
 }
 
@@ -251,7 +258,36 @@ void ParticleKit::emit(ParticleEmitter& em, ParticleEmitter::Attached& at, int c
   for (int i = 0; i < count; ++i) spawn(em, it->second);
 }
 
-void ParticleKit::spawn(ParticleEmitter& em, const Type& type) {
+Group& ParticleKit::image_parent(Type& type, const GroupPtr& group) {
+  const ParticleSettings& S = *type.settings;
+  if (!S.drawArea) return *group;
+  const Bounds& a = *S.drawArea;
+  for (const Clip& c : type.clips)
+    if (c.group.lock() == group && !c.box->removed() && c.area.xMin == a.xMin && c.area.yMin == a.yMin &&
+        c.area.xMax == a.xMax && c.area.yMax == a.yMax)
+      return *c.box;
+  // The area's corners in the group's coordinates, and their bounding box.
+  Point corners[] = {group->contentToLocal(a.xMin, a.yMin), group->contentToLocal(a.xMax, a.yMin),
+                     group->contentToLocal(a.xMin, a.yMax), group->contentToLocal(a.xMax, a.yMax)};
+  Bounds local{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const Point& p : corners) {
+    local.xMin = std::min(local.xMin, p.x), local.yMin = std::min(local.yMin, p.y);
+    local.xMax = std::max(local.xMax, p.x), local.yMax = std::max(local.yMax, p.y);
+  }
+  auto box = std::make_shared<Container>(local.width(), local.height());
+  box->x = (local.xMin + local.xMax) / 2;
+  box->y = (local.yMin + local.yMax) / 2;
+  group->insert(box);
+  type.clips.push_back({group, a, box});
+  return *box;
+}
+
+void ParticleKit::drop_clips(Type& type) {
+  for (Clip& c : type.clips) c.box->removeSelf();
+  type.clips.clear();
+}
+
+void ParticleKit::spawn(ParticleEmitter& em, Type& type) {
   const ParticleSettings& S = *type.settings;
   GroupPtr group = S.drawGroup.lock();
   if (!group) group = as_group(em.parent());
@@ -312,7 +348,9 @@ void ParticleKit::spawn(ParticleEmitter& em, const Type& type) {
         return true;
       });
     }
-    group->insert(p.node);
+    Group& parent = image_parent(type, group);
+    if (&parent != group.get()) p.offset = {parent.x, parent.y};
+    parent.insert(p.node);
     p.group = group;
   }
   place(p);  // one born outside the screen ends at its first update
@@ -355,26 +393,22 @@ bool ParticleKit::advance(Particle& p, double s) {
 }
 
 bool ParticleKit::place(Particle& p) {
-  const ParticleSettings& S = *p.s;
-  if (S.killOutsideScreen || S.drawArea) {
-    auto group = p.group.lock();
-    Point c = group ? group->localToContent(p.x, p.y) : Point{p.x, p.y};
-    if (S.killOutsideScreen) {
-      double margin = std::max(S.imageWidth, S.imageHeight) * p.scale / 2;
-      Bounds b{screen_.xMin - margin, screen_.yMin - margin, screen_.xMax + margin, screen_.yMax + margin};
-      if (!b.contains(c.x, c.y)) return false;
-    }
-    p.inside = !S.drawArea || S.drawArea->contains(c.x, c.y);
+  if (p.node) {
+    ImageNode& n = *p.node;
+    n.x = p.x - p.offset.x;
+    n.y = p.y - p.offset.y;
+    n.rotation = p.rotation;
+    n.xScale = n.yScale = p.scale;
+    n.alpha = p.alpha;
+    n.isVisible = !(p.touched && *p.touched);
   }
-  if (!p.node) return true;
-  ImageNode& n = *p.node;
-  n.x = p.x;
-  n.y = p.y;
-  n.rotation = p.rotation;
-  n.xScale = n.yScale = p.scale;
-  n.alpha = p.alpha;
-  n.isVisible = p.inside && !(p.touched && *p.touched);
-  return true;
+  const ParticleSettings& S = *p.s;
+  if (!S.killOutsideScreen) return true;
+  auto group = p.group.lock();
+  Point c = group ? group->localToContent(p.x, p.y) : Point{p.x, p.y};
+  double margin = std::max(S.imageWidth, S.imageHeight) * p.scale / 2;
+  Bounds b{screen_.xMin - margin, screen_.yMin - margin, screen_.xMax + margin, screen_.yMax + margin};
+  return b.contains(c.x, c.y);
 }
 
 }  // namespace pf

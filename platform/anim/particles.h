@@ -64,8 +64,9 @@ struct ParticleSettings {
   // Where the particles are drawn; empty: the emitter's parent group (or the
   // kit's default group when the emitter has none).
   std::weak_ptr<Group> drawGroup;
-  // Content rectangle outside which the particles are not shown (a particle
-  // is hidden while its centre lies outside).
+  // Content rectangle outside which the particles are not shown: they are
+  // drawn into a clipping container of that area inside the drawing group
+  // (axis aligned; a turned drawing group clips to the area's bounding box).
   std::optional<Bounds> drawArea;
 };
 
@@ -208,27 +209,39 @@ class ParticleKit {
   void set_default_group(GroupPtr group) { default_group_ = group; }
 
  private:
+  // A clipping container that shows a type's draw area inside one drawing
+  // group (made on first use, kept while the type lives).
+  struct Clip {
+    std::weak_ptr<Group> group;
+    Bounds area;
+    std::shared_ptr<Container> box;
+  };
   struct Type {
     std::shared_ptr<const ParticleSettings> settings;
+    std::vector<Clip> clips;
   };
   struct Particle {
     std::shared_ptr<const ParticleSettings> s;
     std::shared_ptr<detail::EmitterLink> emitter;
     std::shared_ptr<ImageNode> node;  // null without a drawing group
     std::weak_ptr<Group> group;
+    Point offset;  // of the node's parent (a clip) within the drawing group
     double x = 0, y = 0, vx = 0, vy = 0;
     double age = 0;  // ms
     double rotation = 0, scale = 1, alpha = 1;
-    bool inside = true;             // within the type's draw area
     std::shared_ptr<bool> touched;  // touchable particles: hidden by a touch
   };
   void emit(ParticleEmitter& em, ParticleEmitter::Attached& at, int count);
-  void spawn(ParticleEmitter& em, const Type& type);
+  void spawn(ParticleEmitter& em, Type& type);
+  // Where the type's images go in `group`: the group, or the clip of the
+  // type's draw area in it.
+  Group& image_parent(Type& type, const GroupPtr& group);
+  static void drop_clips(Type& type);
   void emit_due(ParticleEmitter& em, double ms);
   // Moves and ages the particle by `s` seconds; false once it ended.
   bool advance(Particle& p, double s);
-  // Checks the screen and the draw area and updates the node; false when the
-  // particle is to be killed outside the screen.
+  // Checks the screen and updates the node; false when the particle is to be
+  // killed outside the screen.
   bool place(Particle& p);
 
   Log& log_;

@@ -242,28 +242,45 @@ TEST_F(KitFixture, ScreenDrawAreaAndTouch) {
   s.touchable = true;
   s.drawArea = Bounds{0, 0, 300, 320};
   kit.make_particle_type("fast", s);
-  kit.make_emitter("e", {240, 160, 0, EmissionShape::Point, 0, false, layer});
+  kit.make_emitter("e", {100, 70, 0, EmissionShape::Point, 0, false, layer});  // (220, 150) on screen
   kit.attach("e", "fast", 1, 0);
   int ends = 0;
   kit.set_emitter_listener("e", [&](const ParticleEnd& e) {
     ++ends;
-    EXPECT_GT(e.x, 480);
+    EXPECT_GT(layer->localToContent(e.x, e.y).x, 480);
   });
+  layer->x = 20, layer->y = 10, layer->xScale = layer->yScale = 2;
   kit.start_emitter("e");
   kit.step(50);
   auto node = kit.particle_node(0);
   ASSERT_TRUE(node);
-  EXPECT_TRUE(node->isVisible);  // 240 < 300: inside the draw area
   EXPECT_EQ(node->blendMode, BlendMode::Normal);
-  kit.step(200);  // at x 360, outside the draw area
-  EXPECT_FALSE(node->isVisible);
+  // Drawn inside a clipping container that covers the draw area on screen,
+  // at the particle's place.
+  auto* clip = dynamic_cast<Container*>(node->parent());
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->parent(), layer.get());
+  Bounds r = clip->clip_rect();
+  Point lo = clip->localToContent(r.xMin, r.yMin), hi = clip->localToContent(r.xMax, r.yMax);
+  EXPECT_NEAR(lo.x, 0, 1e-9);
+  EXPECT_NEAR(lo.y, 0, 1e-9);
+  EXPECT_NEAR(hi.x, 300, 1e-9);
+  EXPECT_NEAR(hi.y, 320, 1e-9);
+  Point at = node->localToContent(0, 0), expected = layer->localToContent(kit.particle_position(0).x, kit.particle_position(0).y);
+  EXPECT_NEAR(at.x, expected.x, 1e-9);
+  EXPECT_NEAR(at.y, expected.y, 1e-9);
+  kit.step(100);  // moving right at 1200 points/s on screen: at 340, outside the area
+  EXPECT_EQ(kit.live_count(), 1u);
 
-  TouchEvent touch{"began", 360, 160};
+  TouchEvent touch{"began", 340, 150};
   touch.target = node.get();
   EXPECT_TRUE(node->dispatch_touch(touch));  // swallowed
-  kit.step(500);  // x 660: gone
+  EXPECT_FALSE(node->isVisible);
+  kit.step(300);  // past the screen's right edge: gone
   EXPECT_EQ(ends, 1);
   EXPECT_EQ(kit.live_count(), 0u);
+  kit.clear();
+  EXPECT_EQ(layer->numChildren(), 0u);  // the clip went with its type
 }
 
 TEST_F(KitFixture, BadInputIsHarmless) {
