@@ -53,18 +53,18 @@ void fill_all(Texture& dst, Rgba c) {
   }
 }
 
-void blend_pixel(Texture& dst, int x, int y, Rgbaf s, float cover, PixelBlend mode) {
-  uint8_t* row = dst.row(y);
-  if (!row || x < 0 || x >= dst.width) return;
-  uint8_t* p = row + 4 * x;
+namespace {
+
+// Blends onto the pixel at p (4 bytes, RGBA).
+inline void blend_at(uint8_t* p, const Rgbaf& s, float cover, PixelBlend mode) {
   float sa = std::clamp(s.a * cover, 0.0f, 1.0f);
   if (sa <= 0) return;
-  float da = p[3] / 255.0f;
   if (mode == PixelBlend::Erase) {
     // Straight alpha: the colour stays, the alpha shrinks.
-    p[3] = static_cast<uint8_t>(std::lround(da * (1 - sa) * 255));
+    p[3] = static_cast<uint8_t>(p[3] * (1 - sa) + 0.5f);
     return;
   }
+  float da = p[3] / 255.0f;
   float oa = sa + da * (1 - sa);
   auto mix = [&](float sc, uint8_t dc) {
     float v = (sc * sa + dc / 255.0f * da * (1 - sa)) / oa;
@@ -74,17 +74,32 @@ void blend_pixel(Texture& dst, int x, int y, Rgbaf s, float cover, PixelBlend mo
   p[3] = static_cast<uint8_t>(std::lround(oa * 255));
 }
 
+}  // namespace
+
+void blend_pixel(Texture& dst, int x, int y, Rgbaf s, float cover, PixelBlend mode) {
+  uint8_t* row = dst.row(y);
+  if (row && x >= 0 && x < dst.width) blend_at(row + 4 * x, s, cover, mode);
+}
+
 void fill_circle(Texture& dst, double cx, double cy, double radius, Rgbaf color, PixelBlend mode) {
   if (radius <= 0) return;
   int x0, x1, y0, y1;
   span(cx - radius - 1, cx + radius + 1, dst.width, x0, x1);
   span(cy - radius - 1, cy + radius + 1, dst.height, y0, y1);
-  for (int y = y0; y < y1; ++y)
+  // Inside r - 0.5 a pixel is covered whole, beyond r + 0.5 not at all;
+  // only the ring between needs a square root.
+  double inner = std::max(0.0, radius - 0.5), outer = radius + 0.5;
+  double inner2 = inner * inner, outer2 = outer * outer;
+  for (int y = y0; y < y1; ++y) {
+    double dy = y + 0.5 - cy;
+    uint8_t* row = dst.row(y);
     for (int x = x0; x < x1; ++x) {
-      double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-      double cover = std::clamp(radius + 0.5 - d, 0.0, 1.0);
-      if (cover > 0) blend_pixel(dst, x, y, color, static_cast<float>(cover), mode);
+      double dx = x + 0.5 - cx, d2 = dx * dx + dy * dy;
+      if (d2 >= outer2) continue;
+      float cover = d2 <= inner2 ? 1.0f : static_cast<float>(std::clamp(outer - std::sqrt(d2), 0.0, 1.0));
+      blend_at(row + 4 * x, color, cover, mode);
     }
+  }
 }
 
 void fill_mapped(Texture& dst, const Affine& m, const std::function<Rgbaf(double, double)>& shade, PixelBlend mode) {
@@ -100,7 +115,7 @@ void fill_mapped(Texture& dst, const Affine& m, const std::function<Rgbaf(double
     for (int x = x0; x < x1; ++x) {
       Point uv = inv.apply({x + 0.5, y + 0.5});
       if (uv.x < 0 || uv.x >= 1 || uv.y < 0 || uv.y >= 1) continue;
-      blend_pixel(dst, x, y, shade(uv.x, uv.y), 1, mode);
+      blend_at(dst.row(y) + 4 * x, shade(uv.x, uv.y), 1, mode);
     }
 }
 
