@@ -197,8 +197,9 @@ class ParticleKit {
   void update(double now_ms);
   double last_update_time() const { return last_update_; }
   void set_last_update_time(double ms) { last_update_ = ms; }
-  // Updates on every frame of the runtime from now on (again after a stop;
-  // starting twice changes nothing).
+  // Updates on every frame of the runtime from now on, the first frame only
+  // taking the time base (again after a stop; starting while running
+  // changes nothing).
   void start_auto_update(Runtime& runtime);
   void stop_auto_update();
 
