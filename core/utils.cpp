@@ -211,7 +211,7 @@ bool Utils::rateDialog() {
   const bool again_due = state.date && *state.date + 86400 * days <= now;
   if (state.choice != 1.0 || !(again_due || first_offer)) return false;
 
-  rate_alert_ = app_.rt.native().show_alert(
+  rate_alert_ = app_.native_alert(
       s.value("rate_dialog_title", ""), s.value("rate_dialog_message", ""), {"Rate", "Remind me later"},
       [this](const pf::AlertEvent& e) {
         rate_alert_ = 0;
