@@ -22,6 +22,10 @@ function(duster_test name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # Tests read the generated resources of the build tree.
+  if(TARGET resources)
+    add_dependencies(${name} resources)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;DUSTER_SOURCE_DIR=${CMAKE_SOURCE_DIR};DUSTER_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()

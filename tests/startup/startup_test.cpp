@@ -151,17 +151,14 @@ TEST(Startup, ChannelChoiceKeepsOneAndTwoAndVoicesUseTheirChannels) {
   auto& audio = l.h.rt().audio();
   EXPECT_EQ(audio.reserved_channels(), 2);
   EXPECT_GE(audio.find_free_channel(), 3);
-  // "f_hello" on channel 30: that channel is stopped and, with sound files,
-  // played again; a free-channel voice never takes 1 or 2.
-  auto ch = l.app->sounds->play_event_sound("f_hello", false, 30);
-  if (ch && *ch > 0) {
-    EXPECT_EQ(*ch, 30);
-  }
+  // "f_hello" on channel 30 stops what played there and speaks on it; a
+  // free-channel voice never takes 1 or 2.
+  EXPECT_EQ(l.app->sounds->play_event_sound("f_hello", false, 30), 30);
+  EXPECT_TRUE(audio.is_playing(30));
   EXPECT_FALSE(l.app->sounds->play_event_sound("no_such_event", false, 30));
   auto free_ch = l.app->sounds->play_event_sound("c_hello", true);
-  if (free_ch && *free_ch > 0) {
-    EXPECT_GE(*free_ch, 3);
-  }
+  ASSERT_TRUE(free_ch);
+  EXPECT_GE(*free_ch, 3);
 }
 
 TEST(Overlay, BarsAndOriginAtThreeAspectRatios) {
