@@ -388,6 +388,15 @@ def walk(d, stride, steps_sound):
 
 
 def animations(species):
+    """Every animation of the species; each also has "idle" and "walk2", the
+    two ends of the one mix that every character sets."""
+    anims = own_animations(species)
+    anims.setdefault("idle", anims["idle_1"])
+    anims.setdefault("walk2", walk(0.6, 26, "f_walk" if species == "fox" else None))
+    return anims
+
+
+def own_animations(species):
     v = SPECIES[species]["voice"]
     if species == "dog":
         bark = "how_8"
@@ -430,7 +439,6 @@ def animations(species):
     }
     if species == "fox":
         anims.update({
-            "walk2": walk(0.6, 26, "f_walk"),
             "splash_1": idle(2.0, 5, 1.3).rot("tail", (0, 10), (1.0, -10), (2.0, 10)),
             "splash_2": hop(1.2, 80, -140, "f_win"),
             "splash_3": hello(1.5, "f_hello"),
