@@ -163,6 +163,10 @@ def main():
                     errors.append(err)
                 else:
                     new_state[path] = {"key": entry_key(by_path[path], code), "files": files}
+                    # files the line made before and makes no longer
+                    for f in set(old.get(path, {}).get("files", [])) - set(files):
+                        if os.path.exists(f):
+                            os.remove(f)
             if errors:
                 break
 

@@ -90,6 +90,14 @@ TEST_F(Generator, SecondRunRemakesOnlyWhatChanged) {
   auto fourth = run();
   EXPECT_NE(fourth.output.find("1 made, 0 up to date"), std::string::npos) << fourth.output;
   EXPECT_TRUE(fs::exists(dir_ / "out" / "a-hd.png"));
+
+  manifest("a.png 142x514 sheet boom\n");  // the same name, now a sheet with its data
+  ASSERT_EQ(run().status, 0);
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "a.json"));
+  manifest("a.png 10x10 paint disc\n");  // a plain picture again: its data goes
+  ASSERT_EQ(run().status, 0);
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "a.json"));
+  EXPECT_TRUE(fs::exists(dir_ / "out" / "a.png"));
 }
 
 }  // namespace
