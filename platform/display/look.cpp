@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/core/log.h"
+#include "platform/display/display.h"
 
 namespace pf {
 
@@ -91,12 +92,11 @@ void set_mask(Node& n, std::shared_ptr<const Mask> mask) {
   look_of(n).mask = use;
 }
 
-std::shared_ptr<Mask> load_mask(const std::string& file, Log& log) {
-  std::string error;
-  auto t = file.empty() ? nullptr : Texture::load(file, error);
+std::shared_ptr<Mask> load_mask(Display& display, const std::string& path) {
+  auto t = display.texture(path);
   auto m = t ? Mask::from_texture(*t) : nullptr;
   if (!m) {
-    log.debug("DISPLAY", "mask image not found or unreadable, no mask: " + file + (error.empty() ? "" : " (" + error + ")"));
+    display.log().debug("DISPLAY", "no mask from " + path);
     return nullptr;
   }
   m->source = std::move(t);

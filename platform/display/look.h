@@ -21,7 +21,7 @@
 
 namespace pf {
 
-class Log;
+class Display;
 
 // A mask image reduced to how much it shows: 0 hides, 255 shows. The value
 // is the pixel's luminance times its alpha, so a transparent pixel hides.
@@ -97,9 +97,10 @@ inline const NodeLook* look_if(const Node& n) { return n.look.get(); }
 
 // Puts a mask on the node (null removes it). Placement starts afresh.
 void set_mask(Node& n, std::shared_ptr<const Mask> mask);
-// Loads `file` (a resolved path) as a mask; null with a "DISPLAY" debug line
-// when it cannot be read.
-std::shared_ptr<Mask> load_mask(const std::string& file, Log& log);
+// Loads the image `path` (a resource path, "-hd" where it applies) as a
+// mask; null with a "DISPLAY" debug line when it is missing or unreadable,
+// which leaves a node unmasked.
+std::shared_ptr<Mask> load_mask(Display& display, const std::string& path);
 void set_filter(Node& n, ColorFilter f);
 void set_blur(Node& n, double size);
 // Fills a rectangle with an image (texture null: drawn as a placeholder).

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/display/display.h"
+
 namespace pf {
 
 Snapshot::Snapshot(double w, double h, double pixels_per_point)
@@ -54,6 +56,12 @@ bool Snapshot::update() {
 void Snapshot::on_removed() {
   group_->removeSelf();
   canvas_->removeSelf();
+}
+
+std::shared_ptr<Snapshot> new_snapshot(Display& display, Group* parent, double w, double h) {
+  auto s = std::make_shared<Snapshot>(w, h, display.contentScale());
+  (parent ? *parent : *display.stage()).insert(s);
+  return s;
 }
 
 }  // namespace pf

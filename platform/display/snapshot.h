@@ -23,6 +23,8 @@
 
 namespace pf {
 
+class Display;
+
 enum class CanvasMode { Discard, Append };
 
 class Snapshot : public ImageNode {
@@ -59,5 +61,9 @@ class Snapshot : public ImageNode {
   double ppp_;
   bool full_ = false, canvas_due_ = false;
 };
+
+// A snapshot of w x h points at the display's content scale, in `parent`
+// (null: the stage).
+std::shared_ptr<Snapshot> new_snapshot(Display& display, Group* parent, double w, double h);
 
 }  // namespace pf

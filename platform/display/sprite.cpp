@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "platform/display/display.h"
 #include "platform/time/clock.h"
 
 namespace pf {
@@ -225,6 +226,14 @@ void Sprite::emit(const std::string& phase) {
     if (removed_) return;
     fn(*this, phase);
   }
+}
+
+std::shared_ptr<Sprite> new_sprite(Display& display, Group* parent, const std::string& image, const SheetData& data,
+                                   const Clock& clock) {
+  auto sheet = std::make_shared<ImageSheet>(display.texture(image), image, data);
+  auto s = std::make_shared<Sprite>(sheet, data.sequences, clock, display.log());
+  (parent ? *parent : *display.stage()).insert(s);
+  return s;
 }
 
 }  // namespace pf

@@ -33,6 +33,7 @@
 namespace pf {
 
 class Clock;
+class Display;
 class Log;
 
 // A frame rectangle in points of the plain sheet picture.
@@ -141,5 +142,11 @@ class Sprite : public ImageNode {
   std::vector<std::pair<ListenerId, Listener>> listeners_;
   ListenerId next_id_ = 1;
 };
+
+// A sprite of the sheet picture `image` (a resource path; "-hd" where it
+// applies) laid out by `data`, in `parent` (null: the stage). A missing
+// picture gives the display's debug line and placeholder frames.
+std::shared_ptr<Sprite> new_sprite(Display& display, Group* parent, const std::string& image, const SheetData& data,
+                                   const Clock& clock);
 
 }  // namespace pf

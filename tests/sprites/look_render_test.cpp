@@ -4,7 +4,9 @@
 
 #include "platform/core/log.h"
 #include "platform/display/display.h"
+#include "platform/display/effects.h"
 #include "platform/display/look.h"
+#include "platform/display/snapshot.h"
 #include "platform/render/renderer.h"
 
 namespace pf {
@@ -164,6 +166,44 @@ TEST_P(LookRenderTest, TiledFillRepeatsTheImageAcrossTheRectangle) {
   expect_near(125, 87, {0, 0, 255, 255});
   expect_near(275, 137, {255, 255, 255, 255});
   expect_near(90, 62, {0, 0, 0, 255});  // outside the rectangle
+}
+
+TEST_P(LookRenderTest, TimeDependentEffectRedrawsWithTheRunningTime) {
+  backdrop({0, 0, 0, 1});
+  EffectDef slide;
+  slide.name = "slide";
+  slide.timeDependent = true;
+  slide.paramNames = {"amount", "", "", ""};
+  // Reads amount + half a picture per second further left.
+  slide.kernel = [](double u, double v, double t, const EffectParams& p) { return Point{u - p[0] - 0.5 * t, v}; };
+  ASSERT_TRUE(renderer->effects().define(slide, log));
+  auto img = image(picture(16, 16, [](int x, int) { return x < 8 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255}; }), 0,
+                   0, 100, 100);
+  ASSERT_TRUE(set_effect(*img, renderer->effects(), "filter.custom.slide", log));
+  renderer->running_time = 0;
+  expect_near(75, 50, {0, 0, 255, 255});
+  renderer->running_time = 1;
+  shot.reset();
+  expect_near(75, 50, {255, 0, 0, 255});
+  set_effect_param(*img, renderer->effects(), "amount", -0.5);  // cancels the time's pull
+  shot.reset();
+  expect_near(75, 50, {0, 0, 255, 255});
+}
+
+TEST_P(LookRenderTest, ErasedCanvasShowsWhatLiesBelow) {
+  backdrop({0, 0, 1, 1});
+  auto snap = new_snapshot(*display, nullptr, 100, 100);
+  snap->x = snap->y = 50;
+  auto dirt = std::make_shared<RectNode>(100, 100);
+  dirt->fill = {0, 1, 0, 1};
+  snap->canvas()->insert(dirt);
+  auto brush = std::make_shared<CircleNode>(20);
+  set_erase_blend(*brush, true);
+  snap->canvas()->insert(brush);
+  snap->invalidate_canvas();
+  snap->update();
+  expect_near(50, 50, {0, 0, 255, 255});
+  expect_near(10, 10, {0, 255, 0, 255});
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, LookRenderTest, ::testing::Bool(),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "platform/display/display.h"
 #include "platform/display/distort.h"
 #include "platform/display/fill.h"
 
@@ -67,8 +68,9 @@ TEST_F(MaskTest, MaskOnAGroupBoundsItsChildrenAndCanLeaveTouchesAlone) {
 TEST_F(MaskTest, MissingMaskIsNoMask) {
   Log log;
   log.set_capture(true);
-  set_mask(*image, load_mask("/nonexistent/house_1_m.png", log));
-  EXPECT_TRUE(log.contains("mask image not found or unreadable, no mask"));
+  Display display(log, "/nonexistent", "/nonexistent", 480, 320);
+  set_mask(*image, load_mask(display, "images/town/house_1_m.png"));
+  EXPECT_TRUE(log.contains("no mask from images/town/house_1_m.png"));
   EXPECT_TRUE(image->hit(160, 110));
   double v;
   EXPECT_FALSE(image->get_property("maskX", v));  // no mask, no mask property
