@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace pf {
 namespace {
@@ -281,6 +282,95 @@ TEST_F(KitFixture, ScreenDrawAreaAndTouch) {
   EXPECT_EQ(kit.live_count(), 0u);
   kit.clear();
   EXPECT_EQ(layer->numChildren(), 0u);  // the clip went with its type
+}
+
+TEST_F(KitFixture, EmissionShapesAndSpreadFollowTheEmittersDirection) {
+  ParticleSettings still = sparkle();
+  still.velocityStart = still.velocityVariation = 0;
+  still.lifeTime = 10000;
+  kit.make_particle_type("still", still);
+  // Turned to point straight up (270), so a line lies across it, along x.
+  struct Case {
+    EmissionShape shape;
+    std::function<bool(double dx, double dy)> fits;
+  } cases[] = {
+      {EmissionShape::Point, [](double dx, double dy) { return std::hypot(dx, dy) < 1e-9; }},
+      {EmissionShape::Line, [](double dx, double dy) { return std::abs(dy) < 1e-9 && std::abs(dx) <= 20; }},
+      {EmissionShape::Circle, [](double dx, double dy) { return std::abs(std::hypot(dx, dy) - 40) < 1e-9; }},
+      {EmissionShape::Disc, [](double dx, double dy) { return std::hypot(dx, dy) <= 40; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.shape));
+    kit.make_emitter("e", {200, 100, 270, c.shape, 40, false, layer});
+    kit.attach("e", "still", 100, 0);
+    kit.start_emitter("e");
+    kit.step(kFrame);
+    ASSERT_EQ(kit.live_count(), 100u);
+    double spread = 0;
+    for (size_t i = 0; i < kit.live_count(); ++i) {
+      Point p = kit.particle_position(i);
+      EXPECT_TRUE(c.fits(p.x - 200, p.y - 100)) << p.x << ", " << p.y;
+      spread = std::max(spread, std::hypot(p.x - 200, p.y - 100));
+    }
+    if (c.shape != EmissionShape::Point) {
+      EXPECT_GT(spread, 15);  // they do spread out
+    }
+    kit.delete_emitter("e");
+  }
+
+  // Directions: within 30 degrees either side of straight up, both sides used.
+  ParticleSettings moving = still;
+  moving.velocityStart = 100;
+  moving.directionVariation = 60;
+  kit.make_particle_type("moving", moving);
+  kit.make_emitter("e", {200, 100, 270, EmissionShape::Point, 0, false, layer});
+  kit.attach("e", "moving", 100, 0);
+  kit.start_emitter("e");
+  kit.step(kFrame);
+  kit.step(100);
+  double lo = 0, hi = -180;
+  for (size_t i = 0; i < kit.live_count(); ++i) {
+    Point p = kit.particle_position(i);
+    double deg = std::atan2(p.y - 100, p.x - 200) * 180 / 3.141592653589793;
+    lo = std::min(lo, deg), hi = std::max(hi, deg);
+  }
+  EXPECT_GE(lo, -120 - 1e-9);
+  EXPECT_LE(hi, -60 + 1e-9);
+  EXPECT_LT(lo, -110);
+  EXPECT_GT(hi, -70);
+}
+
+TEST_F(KitFixture, SpeedChangeTurningAndSpin) {
+  ParticleSettings s = sparkle();
+  s.velocityStart = 30;
+  s.velocityVariation = 0;
+  s.velocityChange = -60;  // stops after half a second
+  s.directionVariation = 0;
+  s.faceMotion = true;
+  s.lifeTime = 5000;
+  kit.make_particle_type("streak", s);
+  kit.make_emitter("e", {0, 0, 90, EmissionShape::Point, 0, false, layer});  // straight down
+  kit.attach("e", "streak", 1, 0);
+  kit.start_emitter("e");
+  kit.step(50);
+  EXPECT_NEAR(kit.particle_node(0)->rotation, 180, 1e-9);  // its top leads: upside down
+  for (int i = 0; i < 40; ++i) kit.step(50);
+  double y = kit.particle_position(0).y;
+  EXPECT_NEAR(y, 7, 0.5);  // 30 points/s slowing to 0 in 0.5 s: about 7 points
+  kit.step(500);
+  EXPECT_DOUBLE_EQ(kit.particle_position(0).y, y);  // and it stays stopped
+
+  ParticleSettings spin = sparkle();
+  spin.velocityStart = spin.velocityVariation = 0;
+  spin.rotationStart = 30;
+  spin.rotationChange = 180;
+  kit.make_particle_type("spin", spin);
+  kit.make_emitter("s", {0, 0, 0, EmissionShape::Point, 0, false, layer});
+  kit.attach("s", "spin", 1, 0);
+  kit.start_emitter("s");
+  kit.step(50);
+  kit.step(500);
+  EXPECT_NEAR(kit.particle_node(1)->rotation, 30 + 90, 1e-9);
 }
 
 TEST_F(KitFixture, BadInputIsHarmless) {
