@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/texture.h"
 #include "platform/input/input.h"
 #include "platform/scene/scenes.h"
 #include "platform/tween/tweens.h"
@@ -219,7 +220,10 @@ TEST(HarnessTest, KeysCapturedLinesAndScreenshots) {
   shot.frames(1);
   const auto file = shot.documents() / "shot.png";
   ASSERT_TRUE(shot.screenshot(file.string()));
-  EXPECT_GT(std::filesystem::file_size(file), 0u);
+  std::string error;
+  auto png = Texture::load(file.string(), error);
+  ASSERT_TRUE(png) << error;
+  EXPECT_EQ(png->pixel(240, 160), (Rgba{255, 0, 0, 255}));
 }
 
 }  // namespace
@@ -233,6 +237,10 @@ namespace {
 class WindowRuntimeTest : public ::testing::Test {
  protected:
   WindowRuntimeTest() {
+    // SDL's own software renderer, also for presenting: no GL driver is
+    // loaded (whose leaks the sanitizer build would report).
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     RuntimeOptions o;
     o.headless = false;
     o.documents_dir = docs.string();
@@ -242,6 +250,8 @@ class WindowRuntimeTest : public ::testing::Test {
   }
   ~WindowRuntimeTest() override {
     rt.reset();
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, nullptr);
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
     std::filesystem::remove_all(docs);
   }
   void push_window_event(Uint8 what) {

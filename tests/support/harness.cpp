@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <SDL.h>
+
 #include "platform/input/input.h"
 #include "platform/render/renderer.h"
 
@@ -35,6 +37,13 @@ Point along(const std::vector<Point>& path, double fraction) {
 }  // namespace
 
 Harness::Harness(HarnessOptions options) : documents_(make_temp_folder()) {
+  if (options.offscreen) {
+    // SDL's software renderer, also for presenting, for the rest of the test
+    // process: the same pixels on every machine, and no GL driver loaded
+    // (whose leaks the sanitizers report).
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   RuntimeOptions ro;
   ro.headless = true;
   ro.offscreen = options.offscreen;

@@ -25,8 +25,9 @@
 namespace pf::test {
 
 struct HarnessOptions {
-  // Draw for real into an off-screen SDL renderer, so that screenshot()
-  // writes pixels; otherwise the null renderer draws nothing.
+  // Draw for real into an off-screen SDL renderer (SDL's software one), so
+  // that screenshot() writes pixels; otherwise the null renderer draws
+  // nothing.
   bool offscreen = false;
   int width = 960, height = 640;  // window pixels
   uint64_t seed = 1;
