@@ -123,6 +123,10 @@ int Languages::get_device_language() {
   return default_;
 }
 
+void Languages::save_session() {
+  if (app_.utils) app_.utils->saveSession();
+}
+
 std::optional<int> Languages::session_index() const {
   if (!app_.session.is_object()) return std::nullopt;
   auto it = app_.session.find("language_index");
@@ -154,7 +158,7 @@ void Languages::set_language(std::optional<int> requested) {
   if (!session_index()) {
     app_.log(kTag, "setting initial language");
     app_.session["language_index"] = get_device_language();
-    app_.utils->saveSession();
+    save_session();
   }
   std::optional<int> saved = session_index();
   if (!is_language_enabled(saved)) saved.reset();
@@ -167,7 +171,7 @@ void Languages::set_language(std::optional<int> requested) {
   if (const Json* t = table(r->file)) app_.curr_lang = t;
   if (!saved || chosen != *saved) {
     app_.session["language_index"] = chosen;
-    app_.utils->saveSession();
+    save_session();
   }
   app_.log(kTag, "set language: " + r->name_english + " (" + std::to_string(chosen) + ")");
   if (pf::truthy(app_.session, "notifications") && notifications_ && notifications_->initialized())

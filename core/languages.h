@@ -87,6 +87,7 @@ class Languages {
   // The text table of a file, loaded once; null when it cannot be read.
   const pf::Json* table(const std::string& file);
   std::optional<int> session_index() const;
+  void save_session();
   App& app_;
   int default_ = 1;
   std::map<std::string, pf::Json> tables_;
