@@ -16,7 +16,8 @@
 //   drawn in the bars by the platform.
 // - Images: path relative to the resource folder (or the documents folder).
 //   When contentScale() >= 1.75 the "-hd" file ("a-hd.png" for "a.png") is
-//   used when it exists. Each file is read once (cached by resolved path). A
+//   used when it exists. A file is read once and shared while some node or
+//   caller holds it (cached by resolved path). A
 //   missing or unreadable file gives one "DISPLAY" debug line and an image
 //   without texture, which the renderer draws as a magenta checker of the
 //   asked size.
@@ -56,7 +57,8 @@ class Display {
 
   // ---- Content area ----
   // The window (or off-screen surface) size in pixels; recomputes the
-  // letterbox and drops an origin set by set_screen_origin.
+  // letterbox and drops an origin set by set_screen_origin. The window
+  // renderer calls it when the window's size changes.
   void set_window_size(int width, int height);
   int window_width() const { return win_w_; }
   int window_height() const { return win_h_; }

@@ -221,6 +221,17 @@ TEST_P(RenderTest, DrawsASubtreeIntoATargetTexture) {
   SDL_DestroyTexture(target);
 }
 
+TEST_P(RenderTest, AWindowThatChangesSizeMovesTheLetterbox) {
+  open(960, 640, RendererMode::Window);
+  auto* sdl = dynamic_cast<SdlRenderer*>(renderer.get());
+  ASSERT_NE(sdl, nullptr);
+  SDL_SetWindowSize(sdl->window(), 1280, 720);
+  renderer->frame();
+  EXPECT_EQ(display->window_width(), 1280);
+  EXPECT_NEAR(display->contentScale(), 2.25, 1e-9);
+  EXPECT_NEAR(display->screenOriginX(), -44.444444, 1e-5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, RenderTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "software" : "accelerated"; });
 
