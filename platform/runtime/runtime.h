@@ -75,8 +75,6 @@ class Runtime {
   Renderer& renderer() { return *renderer_; }
   Input& input() { return *input_; }
   Scenes& scenes() { return *scenes_; }
-  // The facilities below are made by their owners' lines in the constructor;
-  // until a facility has its line its accessor must not be called.
   Audio& audio() { return *audio_; }
   Storage& storage() { return *storage_; }
   Http& http() { return *http_; }
