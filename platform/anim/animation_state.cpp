@@ -210,6 +210,10 @@ void AnimationState::update(double seconds) {
 }
 
 void AnimationState::apply(Skeleton& skeleton) const {
+  if (&skeleton.data() != &data_->skeleton_data()) {
+    log_.debug(kTag, "animations of " + data_->skeleton_data().name + " not applied to " + skeleton.data().name);
+    return;  // bone and slot numbers would not match
+  }
   bool posed = false;
   for (const Track& t : tracks_) {
     const TrackEntry* e = t.current.get();

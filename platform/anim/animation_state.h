@@ -20,7 +20,8 @@ namespace pf {
 // Mix times between animations of one skeleton.
 class AnimationStateData {
  public:
-  explicit AnimationStateData(SkeletonDataPtr data) : data_(std::move(data)) {}
+  // Null data: no animations (everything asked for is unknown).
+  explicit AnimationStateData(SkeletonDataPtr data) : data_(data ? std::move(data) : SkeletonData::empty()) {}
   const SkeletonData& skeleton_data() const { return *data_; }
   // Used between animations that have no mix of their own.
   double default_mix = 0;
@@ -80,7 +81,8 @@ class AnimationState {
   void update(double seconds);
   // Poses the skeleton: from the setup pose, each track's entry (blended
   // with the one it mixes from). Tracks without an entry leave the pose as
-  // it was. Call update_world_transform afterwards.
+  // it was. Call update_world_transform afterwards. A skeleton of other
+  // data is left alone (a debug line).
   void apply(Skeleton& skeleton) const;
 
   ListenerId add_listener(AnimationListener fn);

@@ -134,7 +134,17 @@ void Bone::set_to_setup_pose() {
   x = data->x, y = data->y, rotation = data->rotation, scaleX = data->scaleX, scaleY = data->scaleY;
 }
 
+std::shared_ptr<SkeletonData> SkeletonData::empty() {
+  auto d = std::make_shared<SkeletonData>();
+  d->default_skin = d->skins["default"] = std::make_shared<Skin>("default");
+  return d;
+}
+
 Skeleton::Skeleton(SkeletonDataPtr data, Log& log) : data_(std::move(data)), log_(log) {
+  if (!data_) {
+    log_.debug(kTag, "a skeleton without data: nothing to draw");
+    data_ = SkeletonData::empty();
+  }
   bones_.resize(data_->bones.size());
   for (size_t i = 0; i < bones_.size(); ++i) bones_[i].data = &data_->bones[i];
   slots_.resize(data_->slots.size());

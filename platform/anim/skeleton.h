@@ -115,6 +115,9 @@ class SkeletonData {
   // multiplied by it). Malformed data: a debug line and nullptr.
   static std::shared_ptr<SkeletonData> parse(const std::string& json_text, double scale, Log& log);
   static std::shared_ptr<SkeletonData> read_file(const std::string& path, double scale, Log& log);
+  // No bones, slots or animations: what a skeleton or state given no data
+  // works on, so that missing data draws and plays nothing.
+  static std::shared_ptr<SkeletonData> empty();
 
   std::string name;
   std::vector<BoneData> bones;
@@ -145,7 +148,8 @@ struct Slot {
   Color color{1, 1, 1, 1};
 };
 
-// One posed instance of skeleton data. Headless until enable_drawing.
+// One posed instance of skeleton data (null data: an empty skeleton, with a
+// debug line). Headless until enable_drawing.
 class Skeleton {
  public:
   Skeleton(SkeletonDataPtr data, Log& log);

@@ -279,6 +279,21 @@ TEST_F(SkeletonFixture, BadInputGivesADebugLineAndNothingPlays) {
   ASSERT_TRUE(unscaled);
   EXPECT_EQ(unscaled->bones[1].y, -100);
 
+  // Missing data: an empty skeleton that draws and plays nothing.
+  Skeleton none(nullptr, log);
+  EXPECT_EQ(none.enable_drawing()->numChildren(), 0u);
+  AnimationState silent(std::make_shared<AnimationStateData>(nullptr), log);
+  EXPECT_FALSE(silent.set_animation(0, "idle_1", true));
+  silent.update(1);
+  silent.apply(none);
+  none.update_world_transform();
+  state->set_animation(0, "walk", true);
+  state->update(0.1);
+  state->apply(none);  // another skeleton's data: left alone
+  EXPECT_TRUE(log.contains("not applied"));
+  state->clear_tracks();
+  heard.clear();
+
   log.clear();
   EXPECT_FALSE(state->set_animation(0, "dance", true));
   EXPECT_FALSE(state->add_animation(0, "dance", true));
