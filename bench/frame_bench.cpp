@@ -40,7 +40,8 @@ struct World {
   double now = 0;
   std::unique_ptr<Display> display;
   Tweens tweens{[this] { return now; }, &log};
-  std::unique_ptr<SdlRenderer> renderer;
+  std::unique_ptr<Renderer> made;
+  SdlRenderer* renderer = nullptr;  // null when no SDL renderer could be made
   std::vector<std::shared_ptr<ImageNode>> images;
 
   World(bool draws, bool software) {
@@ -55,7 +56,9 @@ struct World {
       RendererOptions o;
       o.mode = RendererMode::Offscreen;
       o.software = software;
-      renderer = std::make_unique<SdlRenderer>(o, *display, log);
+      // As the runtime makes it, with every drawer installed.
+      made = make_renderer(o, *display, log);
+      renderer = dynamic_cast<SdlRenderer*>(made.get());
     }
     Random random(7);
     std::vector<GroupPtr> groups;
@@ -94,7 +97,7 @@ struct World {
 
 void engine(benchmark::State& state) {
   World w(true, state.range(0) != 0);
-  if (!w.renderer->ok()) return state.SkipWithError("no SDL renderer");
+  if (!w.renderer) return state.SkipWithError("no SDL renderer");
   state.SetLabel(w.renderer->name());
   for (auto _ : state) {
     w.update();
@@ -107,7 +110,7 @@ void engine(benchmark::State& state) {
 
 void raw(benchmark::State& state) {
   World w(true, state.range(0) != 0);
-  if (!w.renderer->ok()) return state.SkipWithError("no SDL renderer");
+  if (!w.renderer) return state.SkipWithError("no SDL renderer");
   state.SetLabel(w.renderer->name());
   // The same images, where the engine puts them, as plain SDL calls.
   SDL_Renderer* r = w.renderer->sdl();

@@ -178,7 +178,7 @@ TTF_Font* Display::font(const std::string& name, int pixel_size) {
   if (!ttf_ready_) return nullptr;
   const std::string& file = font_file(name);
   if (file.empty()) return nullptr;
-  pixel_size = std::max(pixel_size, 1);
+  pixel_size = std::clamp(pixel_size, 1, 2048);
   auto key = std::make_pair(file, pixel_size);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
   TTF_Font* f = TTF_OpenFont(file.c_str(), pixel_size);

@@ -13,9 +13,12 @@ PixelRect intersect(const PixelRect& a, const PixelRect& b) {
   return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+// Whole pixels covering `b`; empty for coordinates that are not numbers.
 PixelRect outer_pixels(const Bounds& b) {
-  int x0 = static_cast<int>(std::floor(b.xMin)), y0 = static_cast<int>(std::floor(b.yMin));
-  int x1 = static_cast<int>(std::ceil(b.xMax)), y1 = static_cast<int>(std::ceil(b.yMax));
+  auto px = [](double v) { return static_cast<int>(std::clamp(v, -1e8, 1e8)); };
+  if (!std::isfinite(b.xMin + b.yMin + b.xMax + b.yMax)) return {};
+  int x0 = px(std::floor(b.xMin)), y0 = px(std::floor(b.yMin));
+  int x1 = px(std::ceil(b.xMax)), y1 = px(std::ceil(b.yMax));
   return {x0, y0, x1 - x0, y1 - y0};
 }
 

@@ -24,7 +24,10 @@ void add_quad(Mesh& out, Point a, Point b, Point c, Point d) {
 
 }  // namespace
 
-int arc_segments(double pixels) { return std::clamp(static_cast<int>(std::sqrt(std::max(pixels, 0.0)) * 2), 3, 32); }
+int arc_segments(double pixels) {
+  if (!(pixels > 0)) return 3;  // also for NaN
+  return static_cast<int>(std::clamp(std::sqrt(pixels) * 2, 3.0, 32.0));
+}
 
 std::vector<Point> rect_outline(const Bounds& box, double radius, double grow, int segments) {
   Bounds b{box.xMin - grow, box.yMin - grow, box.xMax + grow, box.yMax + grow};
