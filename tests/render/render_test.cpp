@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <cmath>
+
 #include "platform/core/log.h"
 #include "platform/display/display.h"
 #include "platform/render/draw_list.h"
@@ -271,6 +273,8 @@ TEST(DrawList, OrderVisibilityClipsAndCulling) {
   static_cast<ImageNode&>(*b).set_size(10, 10);
   auto gone = add(stage, std::make_shared<ImageNode>(), 900, 10);  // off the target
   static_cast<ImageNode&>(*gone).set_size(10, 10);
+  auto lost = add(stage, std::make_shared<ImageNode>(), std::nan(""), 10);  // bad game maths: skipped
+  static_cast<ImageNode&>(*lost).set_size(10, 10);
   auto c = add(stage, std::make_shared<CircleNode>(5), 5, 5);
 
   DrawList list;
