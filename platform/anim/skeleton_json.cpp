@@ -1,5 +1,6 @@
 // Reads skeleton data from our JSON format (docs/formats/skeleton.md).
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -18,6 +19,12 @@ constexpr const char* kTag = "SKELETON";
 double num(const json& j, const char* key, double fallback) {
   auto it = j.find(key);
   return it != j.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+// A whole number, clamped into int's range.
+int whole(const json& j, const char* key, int fallback) {
+  double v = num(j, key, fallback);
+  return v == v ? int(std::clamp(v, double(INT_MIN), double(INT_MAX))) : fallback;
 }
 
 std::string text(const json& j, const char* key, const std::string& fallback = "") {
@@ -149,7 +156,7 @@ class Reader {
     auto events = root.find("events");
     if (events == root.end() || !events->is_object()) return;
     for (const auto& [name, je] : events->items())
-      d.events[name] = {name, int(num(je, "int", 0)), text(je, "string")};
+      d.events[name] = {name, whole(je, "int", 0), text(je, "string")};
   }
 
   void read_animations(const json& root, SkeletonData& d) {
@@ -244,7 +251,7 @@ class Reader {
       k.event.name = text(jk, "name");
       auto known = d.events.find(k.event.name);
       if (known != d.events.end()) k.event = known->second;
-      k.event.intValue = int(num(jk, "int", k.event.intValue));
+      k.event.intValue = whole(jk, "int", k.event.intValue);
       k.event.stringValue = text(jk, "string", k.event.stringValue);
       return k;
     });
