@@ -34,6 +34,7 @@ class ParentalGate;
 class SystemUi;
 class Stats;
 class LibAds;
+struct ShellNeighbours;
 
 // One customer of the town's street (runtime only, never saved).
 struct Costumer {
@@ -85,6 +86,9 @@ class App {
   std::shared_ptr<Sounds> sounds;
   std::shared_ptr<Stats> stats;
   std::shared_ptr<LibAds> lib_ads;
+  // What the game shell asks of modules that come later (popups, the daily
+  // bonus, the promotion icon); stand-ins answer until they are set.
+  std::shared_ptr<ShellNeighbours> shell_neighbours;
   // The particle kit (`Particles`), updating itself every frame from launch.
   std::unique_ptr<pf::ParticleKit> Particles;
   // The parental gate (it knows its open dialog).

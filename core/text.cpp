@@ -1,6 +1,5 @@
 #include "core/text.h"
 
-
 namespace duster {
 
 std::vector<std::string> split(std::string_view text, std::string_view sep) {

@@ -47,6 +47,11 @@ TEST_F(DebugToolsTest, ConsoleScrollsAndDropsLinesAboveItsTop) {
   ASSERT_EQ(c.lines.size(), 1u);
   EXPECT_GT(c.lines.back()->height(), one_row * 1.5);
   EXPECT_LE(c.lines.back()->width(), d.actualContentWidth() + 1e-6);
+  c.start(p);
+  c.info();
+  ASSERT_GE(c.lines.size(), 3u);
+  EXPECT_EQ(c.lines.front()->text(), "> -- SYS INFO ---------------------------------------------");
+  EXPECT_EQ(c.lines.back()->text(), "> ---------------------------------------------------------");
   c.stop();
   EXPECT_FALSE(c.group);
 }
