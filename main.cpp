@@ -65,8 +65,9 @@ bool parse(int argc, char** argv, Args& a) {
       return false;
     }
   }
-  // Headless screenshots need pixels: draw off-screen.
+  // Headless screenshots need pixels: draw off-screen. A window plays sound.
   if (a.runtime.headless && a.shot_at >= 0) a.runtime.offscreen = true;
+  a.runtime.audio_device = !a.runtime.headless;
   return true;
 }
 
