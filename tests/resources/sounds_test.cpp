@@ -11,6 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Sounds, EverySoundLoadsUnderBothNames) {
+  SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);  // no device needed to decode
   ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
   ASSERT_EQ(Mix_OpenAudio(22050, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
   int files = 0;
