@@ -95,6 +95,10 @@ TEST_F(EffectsTest, ReplacingLoopingFlippedAndStepCallbacks) {
   frames(120);
   EXPECT_EQ(looped, 0);
   EXPECT_TRUE(tween_field(*node, "bounce").alive());
+  BounceParams stop;
+  stop.action = "stop";
+  bounce(*app, node, stop);
+  EXPECT_FALSE(tween_field(*node, "bounce").alive());
 
   BounceParams f;
   f.name = "transition";

@@ -493,7 +493,9 @@ def make(entry, out_dir):
             part = PLACES[slot][0]
             image = f"{part}{suffix}"
             pictures[image] = (part, skin_look)
-            out[slot] = {image: attachment(species, slot, image)}
+            # The attachment is named after the part in every body skin, so
+            # that a later skin replaces an earlier one in the combined skin.
+            out[slot] = {part: attachment(species, slot, image)}
         return out
 
     default = body_images(first, bodies[first])

@@ -1,0 +1,118 @@
+// The animated characters: aliases, queued animations, combined skins,
+// voices on their channels, and their end with their owner.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "core/lib_character.h"
+#include "core/sounds.h"
+#include "platform/audio/audio.h"
+#include "platform/display/display.h"
+#include "tests/core/core_fixture.h"
+
+namespace duster {
+namespace {
+
+class CharacterTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    boot();
+    app->session = {{"sound", true}, {"music", true}};
+    app->sounds = std::make_shared<Sounds>(*app);
+  }
+  std::string playing(Character& c) { return c.state->current(0) ? c.state->current(0)->name() : ""; }
+};
+
+TEST_F(CharacterTest, AliasesPickAmongTheirVariants) {
+  auto fox = new_character(*app, "fox");
+  std::set<std::string> seen;
+  for (int i = 0; i < 40; ++i) {
+    fox->setAnimation("idle", true);
+    EXPECT_EQ(fox->animation, "idle");
+    seen.insert(playing(*fox));
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"idle_1", "idle_2"}));
+  fox->setAnimation("walk2", true);
+  EXPECT_EQ(playing(*fox), "walk2");
+  fox->setAnimation("lose");
+  EXPECT_TRUE(playing(*fox) == "loose_1" || playing(*fox) == "loose_2");
+}
+
+TEST_F(CharacterTest, HelloThenQueuedIdleAndAddOnAnEmptyTrack) {
+  auto cow = new_character(*app, "cow", 0.5);
+  cow->addAnimation("walk", true);  // empty track: starts at once
+  EXPECT_EQ(playing(*cow), "walk");
+  cow->setAnimation("hello");
+  const std::string hello = playing(*cow);
+  EXPECT_EQ(hello.rfind("hello_", 0), 0u);
+  cow->addAnimation("idle", true);
+  EXPECT_EQ(playing(*cow), hello);
+  const double len = cow->state->current(0)->animation->duration;
+  cow->update(len + 0.05);
+  EXPECT_EQ(playing(*cow).rfind("idle_", 0), 0u);
+  EXPECT_EQ(cow->animation, "idle");
+}
+
+TEST_F(CharacterTest, LaterSkinWinsOnTheSameSlotAndName) {
+  auto cow = new_character(*app, "cow", 0.5);
+  cow->newSkin();
+  cow->addSkin("c1");
+  cow->addSkin("c2");
+  cow->applySkin();
+  cow->update(0);
+  const auto& data = cow->skeleton->data();
+  auto c2 = data.find_skin("c2");
+  ASSERT_TRUE(c2);
+  // Every slot that c2 dresses shows c2's attachment.
+  int checked = 0;
+  for (size_t i = 0; i < cow->skeleton->slots().size(); ++i) {
+    const auto& slot = cow->skeleton->slots()[i];
+    if (!slot.attachment) continue;
+    if (auto* a = c2->attachment(int(i), slot.attachment->name)) {
+      EXPECT_EQ(slot.attachment->image, a->image);
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST_F(CharacterTest, VoicesSpeakOnTheirChannel) {
+  auto& audio = rt->audio();
+  auto fox = new_character(*app, "fox", 1, true);  // no channel set: 32
+  fox->setAnimation("hello");
+  frames(30);
+  EXPECT_EQ(audio.channel_sound(32) != nullptr || audio.is_playing(32), true);
+  auto panda = new_character(*app, "panda", 0.5, true);
+  panda->f().sound_channel = 29;
+  panda->setAnimation("hello");
+  frames(30);
+  EXPECT_TRUE(audio.channel_sound(29));
+}
+
+TEST_F(CharacterTest, DestroyRemovesTheFrameHandlerAndStopsTheVoice) {
+  auto owner = new_object(*app);
+  auto fox = new_character(*app, "fox", 1, true);
+  fox->f().sound_channel = 30;
+  owner->add_item("fox", fox);
+  fox->setAnimation("hello");
+  frames(30);
+  ASSERT_TRUE(rt->audio().channel_sound(30));
+  owner->destroy();
+  frames(1);
+  EXPECT_FALSE(rt->audio().is_playing(30));
+  // No longer advancing: the state stands still.
+  const double t = fox->state->current(0) ? fox->state->current(0)->time : -1;
+  frames(10);
+  EXPECT_EQ(fox->state->current(0) ? fox->state->current(0)->time : -1, t);
+}
+
+TEST_F(CharacterTest, FirstSelfStepIsOneFrameNotTheTimeSinceLaunch) {
+  frames(600);  // ten seconds after launch
+  auto fox = new_character(*app, "fox", 1, true);
+  fox->setAnimation("walk2", true);
+  frames(1);
+  EXPECT_LT(fox->state->current(0)->time, 0.05);
+}
+
+}  // namespace
+}  // namespace duster
