@@ -42,7 +42,7 @@ Display::Display(Log& log, std::string resource_dir, std::string documents_dir, 
       stage_(std::make_shared<Group>()),
       self_(std::make_shared<Display*>(this)) {
   stage_->name = "stage";
-  IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+  // SDL_image loads its decoders on first use; SDL_ttf counts its users.
   ttf_ready_ = TTF_Init() == 0;
   if (!ttf_ready_) log_.debug(kTag, std::string("cannot start the font library: ") + TTF_GetError());
   set_window_size(window_width, window_height);
@@ -51,7 +51,6 @@ Display::Display(Log& log, std::string resource_dir, std::string documents_dir, 
 Display::~Display() {
   for (auto& [key, f] : fonts_) TTF_CloseFont(f);
   if (ttf_ready_) TTF_Quit();
-  IMG_Quit();
 }
 
 // ---- Content area ----
