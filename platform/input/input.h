@@ -21,6 +21,7 @@
 // "tab", "up", "down", "left", "right", "volumeUp", "volumeDown", "menu";
 // other keys by SDL's name in lower case without spaces. Listeners are asked
 // newest first; the first that answers handled ends the dispatch.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>

@@ -14,6 +14,7 @@
 // hide "did") therefore sees a previous scene exactly while a change is under
 // way: a back press during the cross-fade finds one, a back press after it
 // finds none.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
