@@ -50,6 +50,9 @@ class LoopbackServer {
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop() before the accept loop runs would be lost and leave it
+    // blocked for good.
+    while (!server_.is_running()) std::this_thread::yield();
   }
   ~LoopbackServer() {
     release();
