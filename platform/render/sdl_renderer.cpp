@@ -141,21 +141,30 @@ std::shared_ptr<Texture> SdlRenderer::capture() {
 }
 
 void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Texture* target) {
+  // A drawer may draw another tree into a texture of its own in the middle
+  // of this one: every call has its own list, and restores the target.
+  SDL_Texture* before = SDL_GetRenderTarget(renderer_);
   SDL_SetRenderTarget(renderer_, target);
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);
   if (target) SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
-  list_.clear();
-  build_draw_list(root, to_target, w, h, list_);
-  current_clip_ = -2;
-  for (const DrawItem& item : list_.items) {
+  if (lists_.size() <= depth_) lists_.push_back(std::make_unique<DrawList>());
+  DrawList& list = *lists_[depth_++];
+  list.clear();
+  build_draw_list(root, to_target, w, h, list);
+  int clip = -2;  // none set yet
+  for (const DrawItem& item : list.items) {
     const Drawer* d = drawer_for(item.kind);
     if (!d) continue;
-    set_clip(item.clip);
+    if (item.clip != clip) set_clip(list, clip = item.clip);
+    uint64_t trees = trees_drawn_;
     (*d)(*this, item);
+    if (trees != trees_drawn_) clip = -2;  // a nested tree reset the clip
   }
+  --depth_;
+  ++trees_drawn_;
   SDL_RenderSetClipRect(renderer_, nullptr);
-  if (target) SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderTarget(renderer_, before);
 }
 
 void SdlRenderer::set_drawer(const std::string& kind, Drawer fn) {
@@ -179,14 +188,12 @@ const SdlRenderer::Drawer* SdlRenderer::drawer_for(const char* kind) {
   return it->second;
 }
 
-void SdlRenderer::set_clip(int clip) {
-  if (clip == current_clip_) return;
-  current_clip_ = clip;
+void SdlRenderer::set_clip(const DrawList& list, int clip) {
   if (clip < 0) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
   }
-  const PixelRect& r = list_.clips[static_cast<size_t>(clip)];
+  const PixelRect& r = list.clips[static_cast<size_t>(clip)];
   SDL_Rect rect{r.x, r.y, r.w, r.h};
   SDL_RenderSetClipRect(renderer_, &rect);
 }

@@ -65,7 +65,7 @@ class SdlRenderer : public Renderer {
  private:
   struct GpuTexture;
   const Drawer* drawer_for(const char* kind);
-  void set_clip(int clip);
+  void set_clip(const DrawList& list, int clip);
   void draw_image(const DrawItem& item);
   void draw_rect(const DrawItem& item);
   void draw_circle(const DrawItem& item);
@@ -87,8 +87,9 @@ class SdlRenderer : public Renderer {
   std::shared_ptr<Texture> placeholder_;
   std::unordered_map<std::string, Drawer> drawers_;
   std::unordered_map<const char*, const Drawer*> drawer_cache_;
-  DrawList list_;
-  int current_clip_ = -2;
+  std::vector<std::unique_ptr<DrawList>> lists_;  // one per nesting depth of draw_tree
+  size_t depth_ = 0;
+  uint64_t trees_drawn_ = 0;
   Mesh mesh_;
   std::vector<SDL_Vertex> vertices_;
 };

@@ -234,6 +234,34 @@ TEST_P(RenderTest, AWindowThatChangesSizeMovesTheLetterbox) {
   EXPECT_NEAR(display->screenOriginX(), -44.444444, 1e-5);
 }
 
+// A drawer that draws another tree into its own texture halfway through a
+// frame leaves the frame's target and clip as they were.
+TEST_P(RenderTest, ANestedTreeDrawnByADrawerLeavesTheFrameIntact) {
+  struct Probe : Node {
+    const char* kind() const override { return "probe"; }
+  };
+  open(480, 320);
+  auto* sdl = dynamic_cast<SdlRenderer*>(renderer.get());
+  ASSERT_NE(sdl, nullptr);
+  SDL_Texture* target = SDL_CreateTexture(sdl->sdl(), SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 8, 8);
+  Group other;
+  auto blue = std::make_shared<RectNode>(8, 8);
+  blue->anchorX = blue->anchorY = 0;
+  blue->fill = {0, 0, 1, 1};
+  other.insert(blue);
+  int nested = 0;
+  sdl->set_drawer("probe", [&](SdlRenderer& r, const DrawItem&) { ++nested, r.draw_tree(other, Affine{}, target); });
+  auto clip = display->new_container(nullptr, 40, 40);
+  at(clip, 240, 160);
+  clip->insert(std::make_shared<Probe>());
+  display->new_rect(clip.get(), 100, 100)->fill = {1, 0, 0, 1};
+  capture();
+  EXPECT_EQ(nested, 1);
+  EXPECT_TRUE(near(px(240, 160), kRed));
+  EXPECT_TRUE(near(px(270, 160), kBlack));  // still clipped
+  SDL_DestroyTexture(target);
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, RenderTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "software" : "accelerated"; });
 
