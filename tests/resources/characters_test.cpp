@@ -63,6 +63,18 @@ TEST_P(Characters, DataHoldsWhatTheGameAsksFor) {
   if (species == "elephant") skins = customer_skins("e", {"apron_1", "apron_2", "top_1", "top_2", "top_3", "shoes_1", "bowtie"});
   if (species == "panda") skins = customer_skins("p", {"glasses_1", "glasses_2", "top_1", "top_2", "top_3"});
   for (auto& s : skins) EXPECT_TRUE(data["skins"].contains(s)) << species << " lacks skin " << s;
+
+  // A skin dresses a slot under the name the slot shows in the setup pose,
+  // so that applying the combined skin shows it and a later skin replaces it.
+  std::map<std::string, std::string> setup;
+  for (auto& slot : data["slots"])
+    if (slot.contains("attachment")) setup[slot["name"].get<std::string>()] = slot["attachment"].get<std::string>();
+  for (auto& [skin, by_slot] : data["skins"].items())
+    for (auto& [slot, atts] : by_slot.items()) {
+      if (!setup.count(slot)) continue;
+      EXPECT_TRUE(atts.contains(setup[slot])) << species << " skin " << skin << " dresses " << slot
+                                              << " without its setup attachment " << setup[slot];
+    }
 }
 
 TEST_P(Characters, EveryAttachmentHasItsImages) {
