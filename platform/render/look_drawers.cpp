@@ -60,12 +60,13 @@ class LookPass {
   std::vector<SDL_Vertex> vertices_;
 };
 
+// Cheap for the common case: no transform is worked out unless some node
+// on the way up has a mask.
 std::vector<MaskStep> masks_above(const Node& n) {
   std::vector<MaskStep> out;
-  Affine node_to_content = n.content_transform();
   for (const Node* a = &n; a; a = a->parent())
     if (const NodeLook* l = look_if(*a); l && l->mask && l->mask->mask)
-      out.push_back({&*l->mask, a == &n ? Affine{} : a->content_transform().inverse() * node_to_content});
+      out.push_back({&*l->mask, a == &n ? Affine{} : a->content_transform().inverse() * n.content_transform()});
   return out;
 }
 
