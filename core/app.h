@@ -122,7 +122,7 @@ class App {
 
   // The settings' `debug` flag.
   bool debug() const;
-  // True when the setting `key` is JSON true.
+  // True when the setting `key` is set and not false (absent is off).
   bool setting(const char* key) const;
   // A debug line "TAG (secs): text" (printed only in debug builds).
   void log(const char* tag, const std::string& text) const;
