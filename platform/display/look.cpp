@@ -41,15 +41,14 @@ double Mask::sample(double x, double y) const {
   return (top * (1 - ty) + bottom * ty) / 255.0;
 }
 
-Point MaskUse::to_mask(Point local) const {
+Affine MaskUse::local_to_mask() const {
   Affine place = Affine::translate(x, y) * Affine::rotate(rotation) * Affine::scale(scaleX, scaleY);
-  Point p = place.inverse().apply(local);
-  return {p.x + mask->width / 2.0, p.y + mask->height / 2.0};
+  return Affine::translate(mask->width / 2.0, mask->height / 2.0) * place.inverse();
 }
 
 double MaskUse::coverage(Point local) const {
   if (!mask || scaleX == 0 || scaleY == 0) return 0;
-  Point m = to_mask(local);
+  Point m = local_to_mask().apply(local);
   return mask->sample(m.x, m.y);
 }
 

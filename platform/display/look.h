@@ -47,8 +47,9 @@ struct MaskUse {
   bool hitTest = true;
   // How much the mask shows at a point of the node's local space, 0..1.
   double coverage(Point local) const;
-  // The mask's pixel coordinates of a local point.
-  Point to_mask(Point local) const;
+  // Local points -> the mask's pixel coordinates (for many points at once:
+  // mask->sample(local_to_mask().apply(p)) is coverage(p)).
+  Affine local_to_mask() const;
 };
 
 enum class ColorFilter { None, Greyscale, Invert };

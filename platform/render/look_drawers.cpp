@@ -141,13 +141,21 @@ Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rec
   if (!masks.empty()) {
     // Image pixel -> local point -> each masked node's space -> coverage.
     Affine px_to_local = Affine::translate(box.xMin, box.yMin) * Affine::scale(box.width() / W, box.height() / H);
+    std::vector<std::pair<const Mask*, Affine>> to_mask;  // worked pixel -> mask pixel
+    for (const MaskStep& m : masks) {
+      const MaskUse& u = *m.use;
+      bool flat = u.scaleX == 0 || u.scaleY == 0;  // shows nothing
+      to_mask.push_back({flat ? nullptr : u.mask.get(), flat ? Affine{} : u.local_to_mask() * m.to_masked * px_to_local});
+    }
     for (int y = 0; y < H; ++y) {
       uint8_t* p = cur->row(y);
       for (int x = 0; x < W; ++x, p += 4) {
         if (!p[3]) continue;
-        Point local = px_to_local.apply({x + 0.5, y + 0.5});
         double cover = 1;
-        for (const MaskStep& m : masks) cover *= m.use->coverage(m.to_masked.apply(local));
+        for (auto& [mask, m] : to_mask) {
+          Point q = m.apply({x + 0.5, y + 0.5});
+          cover *= mask ? mask->sample(q.x, q.y) : 0;
+        }
         p[3] = byte(p[3] / 255.0 * cover);
       }
     }
