@@ -2,7 +2,8 @@
 // (a steady stream: as many are born as end every frame) and the five
 // characters, updated and drawn.
 //
-//   AnimFrame/null       update + building nothing to draw (the engine's share)
+//   AnimFrame/null       update + building the draw list (the engine's share,
+//                        without rasterising)
 //   AnimFrame/offscreen  update + drawing through the SDL renderer off screen
 //   RawSdlFloor/plain    the same number of images drawn with raw
 //                        SDL_RenderCopyEx calls, one picture, no per-image state
@@ -22,6 +23,7 @@
 #include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/display/display.h"
+#include "platform/render/draw_list.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sdl_renderer.h"
 
@@ -130,11 +132,20 @@ void AnimFrame(benchmark::State& state, RendererMode mode) {
     state.SkipWithError("no SDL renderer");
     return;
   }
+  DrawList list;
   for (auto _ : state) {
     scene.frame();
-    renderer->frame();
+    if (mode == RendererMode::Null) {
+      // The engine's own share: the draw list the SDL back end would paint.
+      list.clear();
+      build_draw_list(*scene.display.stage(), scene.display.content_to_window(), 960, 640, list);
+      benchmark::DoNotOptimize(list.items.data());
+    } else {
+      renderer->frame();
+    }
   }
   report(state, scene);
+  if (mode == RendererMode::Null) state.counters["draw_items"] = double(list.items.size());
   state.SetLabel(renderer->name());
 }
 
