@@ -9,6 +9,7 @@
 #include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "tests/core/core_fixture.h"
+#include "tests/support/harness.h"
 
 namespace duster {
 namespace {
@@ -112,6 +113,49 @@ TEST_F(CharacterTest, FirstSelfStepIsOneFrameNotTheTimeSinceLaunch) {
   fox->setAnimation("walk2", true);
   frames(1);
   EXPECT_LT(fox->state->current(0)->time, 0.05);
+}
+
+}  // namespace
+}  // namespace duster
+
+namespace duster {
+namespace {
+
+// The five species standing on their shadows, drawn off-screen: every one
+// shows coloured pixels above its shadow.
+TEST(CharacterPicture, FiveSpeciesStandOnTheirShadows) {
+  pf::test::Harness h({.offscreen = true});
+  App app(h.rt());
+  app.make_utils();
+  auto ground = h.rt().display().new_rect(nullptr, 480, 320);
+  ground->x = 240;
+  ground->y = 160;
+  ground->fill = pf::Color{0.78f, 0.92f, 0.72f, 1};
+  std::vector<CharacterPtr> cast;
+  const char* species[] = {"fox", "cow", "dog", "elephant", "panda"};
+  for (int i = 0; i < 5; ++i) {
+    auto c = new_character(app, species[i], i == 0 ? 0.8 : 0.6);
+    c->x = 55 + i * 92;
+    c->y = 270;
+    h.rt().display().stage()->insert(c);
+    if (std::string(species[i]) != "dog" && std::string(species[i]) != "fox") {
+      c->newSkin();
+      c->addSkin("c2");
+      c->addSkin("pupil_2");
+      c->applySkin();
+      c->update(0);
+    }
+    cast.push_back(c);
+  }
+  h.frames(2);
+  const std::string file = (h.documents() / "characters.png").string();
+  ASSERT_TRUE(h.screenshot(file));
+  if (const char* out = std::getenv("DUSTER_BUILD_DIR")) h.screenshot(std::string(out) + "/characters.png");
+  for (auto& c : cast) {
+    const auto b = c->contentBounds();
+    EXPECT_GT(b.height(), 40) << c->species();  // more than a shadow
+    EXPECT_LT(b.yMin, 250) << c->species();
+  }
 }
 
 }  // namespace
