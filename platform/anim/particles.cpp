@@ -304,11 +304,11 @@ void ParticleKit::spawn(ParticleEmitter& em, Type& type) {
   double scale = std::min(S.scaleStart + random_.fraction() * S.scaleVariation, S.scaleMax);
   double alpha = std::min(S.alphaStart + random_.fraction() * S.alphaVariation, S.alphaMax);
 
-  // Offset in the emitter's own coordinates, where its direction is +x.
+  // Offset in the emitter's own coordinates, where its direction is up (-y).
   Point offset;
   switch (em.shape) {
     case EmissionShape::Point: break;
-    case EmissionShape::Line: offset = {0, (u - 0.5) * em.radius}; break;
+    case EmissionShape::Line: offset = {(u - 0.5) * em.radius, 0}; break;
     case EmissionShape::Circle:
     case EmissionShape::Disc: {
       double r = em.shape == EmissionShape::Circle ? em.radius : em.radius * std::sqrt(v);
@@ -321,7 +321,8 @@ void ParticleKit::spawn(ParticleEmitter& em, Type& type) {
   Affine m = em.content_transform();
   if (group) m = group->content_transform().inverse() * m;
   Point pos = m.apply(offset);
-  double dx = std::cos(spread / kDegrees), dy = std::sin(spread / kDegrees);
+  // Degrees clockwise from up: (sin d, -cos d).
+  double dx = std::sin(spread / kDegrees), dy = -std::cos(spread / kDegrees);
   double wx = m.a * dx + m.c * dy, wy = m.b * dx + m.d * dy;
   double len = std::hypot(wx, wy);
   if (len > 0) wx /= len, wy /= len;

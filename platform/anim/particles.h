@@ -7,8 +7,9 @@
 // - speeds in points per second, speed change in points per second per second;
 // - weight: a pull along the drawing group's +y of weight x 1000 points/s^2
 //   (negative weight rises);
-// - angles in degrees clockwise from +x (0 right, 90 down); rotation change
-//   in degrees per second;
+// - directions in degrees clockwise from straight up (0 up, 90 right, 180
+//   down, 270 left): an emitter's rotation is the display rotation of its
+//   up; rotation change in degrees per second;
 // - scale and alpha speeds (scale-in/out, fade-in/out) per second;
 // - every "variation" adds a random part in [0, variation) to its start
 //   value, except the direction variation, the full width of a spread
@@ -74,6 +75,7 @@ struct ParticleSettings {
 enum class EmissionShape {
   Point = 0,  // at the emitter
   Line = 1,   // on a segment `radius` long across the emitter's direction
+              // (an unturned emitter: a horizontal segment)
   Circle = 2, // on a circle of `radius`
   Disc = 3,   // anywhere within `radius`
 };
@@ -89,7 +91,7 @@ using ParticleListener = std::function<void(const ParticleEnd&)>;
 
 struct EmitterSettings {
   double x = 0, y = 0;
-  double rotation = 0;  // the direction particles leave in
+  double rotation = 0;  // the direction particles leave in (0: up)
   EmissionShape shape = EmissionShape::Point;
   double radius = 0;
   bool looping = false;  // repeat the emission cycle while running

@@ -131,8 +131,8 @@ TEST_F(KitFixture, EndsAreReportedInTheDrawingGroupsCoordinatesInsideRotatedGrou
   ASSERT_EQ(ends.size(), 1u);
   EXPECT_EQ(ends[0].emitter, "WaterEmitter");
   // Born on the first step, moved on the next nine, ended on the eleventh; the
-  // emitter's +x points down the screen once the can is turned by 90.
-  Point expected = layer->contentToLocal(start.x, start.y + 45);
+  // emitter's up points right once the can is turned by 90.
+  Point expected = layer->contentToLocal(start.x + 45, start.y);
   EXPECT_NEAR(ends[0].x, expected.x, 1e-6);
   EXPECT_NEAR(ends[0].y, expected.y, 1e-6);
   EXPECT_EQ(layer->numChildren(), 0u);  // its image is gone with it
@@ -243,7 +243,7 @@ TEST_F(KitFixture, ScreenDrawAreaAndTouch) {
   s.touchable = true;
   s.drawArea = Bounds{0, 0, 300, 320};
   kit.make_particle_type("fast", s);
-  kit.make_emitter("e", {100, 70, 0, EmissionShape::Point, 0, false, layer});  // (220, 150) on screen
+  kit.make_emitter("e", {100, 70, 90, EmissionShape::Point, 0, false, layer});  // at (220, 150), to the right
   kit.attach("e", "fast", 1, 0);
   int ends = 0;
   kit.set_emitter_listener("e", [&](const ParticleEnd& e) {
@@ -289,7 +289,7 @@ TEST_F(KitFixture, EmissionShapesAndSpreadFollowTheEmittersDirection) {
   still.velocityStart = still.velocityVariation = 0;
   still.lifeTime = 10000;
   kit.make_particle_type("still", still);
-  // Turned to point straight up (270), so a line lies across it, along x.
+  // Unturned, it points straight up, so a line lies across it, along x.
   struct Case {
     EmissionShape shape;
     std::function<bool(double dx, double dy)> fits;
@@ -301,7 +301,7 @@ TEST_F(KitFixture, EmissionShapesAndSpreadFollowTheEmittersDirection) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.shape));
-    kit.make_emitter("e", {200, 100, 270, c.shape, 40, false, layer});
+    kit.make_emitter("e", {200, 100, 0, c.shape, 40, false, layer});
     kit.attach("e", "still", 100, 0);
     kit.start_emitter("e");
     kit.step(kFrame);
@@ -323,7 +323,7 @@ TEST_F(KitFixture, EmissionShapesAndSpreadFollowTheEmittersDirection) {
   moving.velocityStart = 100;
   moving.directionVariation = 60;
   kit.make_particle_type("moving", moving);
-  kit.make_emitter("e", {200, 100, 270, EmissionShape::Point, 0, false, layer});
+  kit.make_emitter("e", {200, 100, 0, EmissionShape::Point, 0, false, layer});
   kit.attach("e", "moving", 100, 0);
   kit.start_emitter("e");
   kit.step(kFrame);
@@ -349,7 +349,7 @@ TEST_F(KitFixture, SpeedChangeTurningAndSpin) {
   s.faceMotion = true;
   s.lifeTime = 5000;
   kit.make_particle_type("streak", s);
-  kit.make_emitter("e", {0, 0, 90, EmissionShape::Point, 0, false, layer});  // straight down
+  kit.make_emitter("e", {0, 0, 180, EmissionShape::Point, 0, false, layer});  // straight down
   kit.attach("e", "streak", 1, 0);
   kit.start_emitter("e");
   kit.step(50);
