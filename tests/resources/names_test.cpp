@@ -5,6 +5,8 @@
 //   (code that adds a number and ".png" to it);
 // - a quoted bare picture or font name ("bg.png", "Chalkboard-Bold.ttf") is
 //   the last part of some made file;
+// - a quoted sheet data name written with dots ("images.particles.boom") is
+//   a made data file ("images/particles/boom.json");
 // - the first argument of play_sound, play_event_sound and bgMusic is a made
 //   sound (or a name its manifest line serves, "coin_earn" for
 //   "coin_receive"), the stem of a set of them ("f_hello" for "f_hello_01"),
@@ -136,8 +138,18 @@ bool is_bare_name(const std::string& s) {
          (ends_with(s, ".png") || ends_with(s, ".ttf"));
 }
 
+bool is_dotted_data_name(const std::string& s) {
+  static const std::regex dotted(R"re((images|cross_v3)(\.[A-Za-z0-9_]+)+)re");
+  return std::regex_match(s, dotted);
+}
+
 // What is wrong with one name, or "" when it is made.
 std::string check_literal(const std::set<std::string>& made, const std::string& s) {
+  if (is_dotted_data_name(s)) {
+    auto file = s;
+    std::replace(file.begin(), file.end(), '.', '/');
+    return made.count(file + ".json") ? "" : "no such sheet data file";
+  }
   if (is_resource_path(s)) {
     if (made.count(s) || any_starts_with(made, s)) return "";
     return "no such resource or folder";
@@ -192,6 +204,9 @@ TEST(ResourceNames, RulesAcceptWhatIsMadeAndRefuseTheRest) {
       {"images/nowhere/", false},
       {"no_such_picture.png", false},
       {"session.dat", true},                       // not a resource name: not checked
+      {"images.particles.boom", true},             // sheet data by its dotted name
+      {"images.parental_gate.age_gate", true},
+      {"images.menu.logo", false},
   };
   for (auto& c : literals) EXPECT_EQ(check_literal(made, c.name).empty(), c.literal_ok) << c.name;
   struct SoundCase {
