@@ -12,8 +12,11 @@
 #include <benchmark/benchmark.h>
 
 
+#include "platform/core/log.h"
+#include "platform/display/display.h"
 #include "platform/display/look.h"
 #include "platform/display/snapshot.h"
+#include "platform/render/renderer.h"
 
 namespace {
 
@@ -72,6 +75,49 @@ void BM_FloorDiscs(benchmark::State& state) {
     benchmark::DoNotOptimize(t.row(0));
   }
 }
+
+// One frame of wiping a masked full-screen canvas (the car wash's eraser is
+// masked to the car): a segment of 3 stamps, then the frame drawn with the
+// software renderer at 960 x 640. Argument 1 masks the canvas, 0 does not.
+void BM_MaskedCanvasFrame(benchmark::State& state) {
+  pf::Log log;
+  pf::Display display(log, "/nonexistent", "/nonexistent", 960, 640);
+  pf::RendererOptions o;
+  o.mode = pf::RendererMode::Offscreen;
+  o.software = true;
+  auto renderer = pf::make_renderer(o, display, log);
+  auto snap = pf::new_snapshot(display, nullptr, kScreenW, kScreenH);
+  snap->x = kScreenW / 2, snap->y = kScreenH / 2;
+  snap->canvasMode = pf::CanvasMode::Discard;
+  pf::fill_all(snap->pixels(), {90, 70, 30, 255});
+  if (state.range(0)) {
+    auto shape = pf::Texture::blank(240, 160);  // an oval, drawn at scale 2
+    for (int y = 0; y < 160; ++y)
+      for (int x = 0; x < 240; ++x) {
+        double dx = (x - 120) / 110.0, dy = (y - 80) / 70.0;
+        uint8_t v = dx * dx + dy * dy < 1 ? 255 : 0;
+        shape->set_pixel(x, y, {v, v, v, 255});
+      }
+    pf::set_mask(*snap, pf::Mask::from_texture(*shape));
+    snap->set_property("maskScaleX", 2);
+    snap->set_property("maskScaleY", 2);
+  }
+  double x = -kScreenW / 2;
+  for (auto _ : state) {
+    for (int i = 0; i < 3; ++i, x += 6) {
+      if (x > kScreenW / 2) x = -kScreenW / 2;
+      auto c = std::make_shared<pf::CircleNode>(20);
+      c->x = x;
+      pf::set_erase_blend(*c, true);
+      snap->canvas()->insert(c);
+    }
+    snap->invalidate_canvas();
+    snap->update();
+    renderer->frame();
+  }
+  state.SetLabel(renderer->name());
+}
+BENCHMARK(BM_MaskedCanvasFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void Args(benchmark::internal::Benchmark* b) {
   for (int r : {15, 20, 25, 50})

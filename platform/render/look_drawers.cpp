@@ -29,6 +29,18 @@ struct Derived {
   std::shared_ptr<Texture> straight;  // what most modes draw
   std::shared_ptr<Texture> inverted;  // screen: 1 - premultiplied picture
   bool tint_baked = false;            // the colour filter took the tint in
+  // How much the masks show at each worked pixel, and the placement it was
+  // worked out for: a canvas that changes under a mask that stays reuses it.
+  std::vector<uint8_t> coverage;
+  std::vector<double> coverage_key;
+};
+
+// One drawing of a picture: the texture, the SDL blend mode and the tint
+// (whose alpha the item's alpha multiplies).
+struct Pass {
+  Texture* tex;
+  SDL_BlendMode mode;
+  Color tint;
 };
 
 // A masked node above (or at) an image, and how the image's local space
@@ -49,9 +61,11 @@ class LookPass {
   // The worked picture, or null when the plain one serves.
   Derived* derive(const Node& n, const Texture& src, const SDL_Rect& rect, const Bounds& box, const DrawItem& item,
                   Color tint, const std::vector<MaskStep>& masks);
-  // Draws `mesh` (local points, uv 0..1 of `tex`) with the blend mode's passes.
-  void draw(const UvMesh& mesh, const DrawItem& item, Texture& straight, Texture* inverted, Color tint, bool premultiplied);
-  void pass(const UvMesh& mesh, const DrawItem& item, Texture& tex, SDL_BlendMode mode, SDL_Color col);
+  // The drawings that make the node's blend mode: one, or two for screen.
+  std::vector<Pass> passes(const DrawItem& item, Texture& straight, Texture* inverted, Color tint,
+                           bool premultiplied) const;
+  // One drawing of `mesh` (local points, uv 0..1 of the pass's texture).
+  void geometry(const UvMesh& mesh, const DrawItem& item, const Pass& p);
   void prune();
 
   SdlRenderer& r_;
@@ -91,6 +105,29 @@ std::shared_ptr<Texture> sized(std::shared_ptr<Texture> t, int w, int h) {
   return t && t->width == w && t->height == h ? t : Texture::blank(w, h);
 }
 
+// How much the masks show at each of W x H pixels laid over `box`, 0..255.
+std::vector<uint8_t> mask_coverage(const std::vector<MaskStep>& masks, const Bounds& box, int W, int H) {
+  Affine px_to_local = Affine::translate(box.xMin, box.yMin) * Affine::scale(box.width() / W, box.height() / H);
+  std::vector<std::pair<const Mask*, Affine>> to_mask;  // pixel -> mask pixel
+  for (const MaskStep& m : masks) {
+    const MaskUse& u = *m.use;
+    bool flat = u.scaleX == 0 || u.scaleY == 0;  // shows nothing
+    to_mask.push_back({flat ? nullptr : u.mask.get(), flat ? Affine{} : u.local_to_mask() * m.to_masked * px_to_local});
+  }
+  std::vector<uint8_t> out(static_cast<size_t>(W) * H);
+  uint8_t* o = out.data();
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      double cover = 1;
+      for (auto& [mask, m] : to_mask) {
+        Point q = m.apply({x + 0.5, y + 0.5});
+        cover *= mask ? mask->sample(q.x, q.y) : 0;
+      }
+      *o++ = byte(cover);
+    }
+  return out;
+}
+
 Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rect, const Bounds& box,
                           const DrawItem& item, Color tint, const std::vector<MaskStep>& masks) {
   const NodeLook* look = look_if(n);
@@ -118,12 +155,14 @@ Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rec
     if (effect->timeDependent) key.push_back(r_.running_time);
   }
   if (filter != ColorFilter::None || screen) key.insert(key.end(), {tint.r, tint.g, tint.b, tint.a});
+  std::vector<double> mask_key = {double(W), double(H), box.xMin, box.yMin, box.xMax, box.yMax};
   for (const MaskStep& m : masks) {
     const MaskUse& u = *m.use;
     const Affine& a = m.to_masked;
-    key.insert(key.end(), {as_number(u.mask.get()), u.x, u.y, u.scaleX, u.scaleY, u.rotation, a.a, a.b, a.c, a.d,
-                           a.tx, a.ty});
+    mask_key.insert(mask_key.end(), {as_number(u.mask.get()), u.x, u.y, u.scaleX, u.scaleY, u.rotation, a.a, a.b, a.c,
+                                     a.d, a.tx, a.ty});
   }
+  key.insert(key.end(), mask_key.begin(), mask_key.end());
   Derived& d = cache_[&n];
   auto self = n.weak_from_this();
   bool same_node = !d.who.owner_before(self) && !self.owner_before(d.who) && !d.who.expired();
@@ -139,25 +178,14 @@ Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rec
     cur = out;
   }
   if (!masks.empty()) {
-    // Image pixel -> local point -> each masked node's space -> coverage.
-    Affine px_to_local = Affine::translate(box.xMin, box.yMin) * Affine::scale(box.width() / W, box.height() / H);
-    std::vector<std::pair<const Mask*, Affine>> to_mask;  // worked pixel -> mask pixel
-    for (const MaskStep& m : masks) {
-      const MaskUse& u = *m.use;
-      bool flat = u.scaleX == 0 || u.scaleY == 0;  // shows nothing
-      to_mask.push_back({flat ? nullptr : u.mask.get(), flat ? Affine{} : u.local_to_mask() * m.to_masked * px_to_local});
+    if (!same_node || d.coverage_key != mask_key) {
+      d.coverage_key = mask_key;
+      d.coverage = mask_coverage(masks, box, W, H);
     }
+    const uint8_t* c = d.coverage.data();
     for (int y = 0; y < H; ++y) {
       uint8_t* p = cur->row(y);
-      for (int x = 0; x < W; ++x, p += 4) {
-        if (!p[3]) continue;
-        double cover = 1;
-        for (auto& [mask, m] : to_mask) {
-          Point q = m.apply({x + 0.5, y + 0.5});
-          cover *= mask ? mask->sample(q.x, q.y) : 0;
-        }
-        p[3] = byte(p[3] / 255.0 * cover);
-      }
+      for (int x = 0; x < W; ++x, p += 4, ++c) p[3] = static_cast<uint8_t>((p[3] * *c + 127) / 255);
     }
   }
   if (blur > 0) {
@@ -196,16 +224,17 @@ void LookPass::prune() {
   prune_at_ = std::max<size_t>(64, 2 * cache_.size());
 }
 
-void LookPass::pass(const UvMesh& mesh, const DrawItem& item, Texture& tex, SDL_BlendMode mode, SDL_Color col) {
-  SDL_Texture* t = r_.gpu_texture(tex);
+void LookPass::geometry(const UvMesh& mesh, const DrawItem& item, const Pass& p) {
+  SDL_Texture* t = r_.gpu_texture(*p.tex);
   if (!t) return;
-  SDL_SetTextureBlendMode(t, mode);
+  SDL_SetTextureBlendMode(t, p.mode);
   SDL_SetTextureColorMod(t, 255, 255, 255);
   SDL_SetTextureAlphaMod(t, 255);
+  SDL_Color col{byte(p.tint.r), byte(p.tint.g), byte(p.tint.b), byte(p.tint.a * item.alpha)};
   vertices_.clear();
   for (size_t i = 0; i < mesh.pos.size(); ++i) {
-    Point p = item.m.apply(mesh.pos[i]);
-    vertices_.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)},
+    Point q = item.m.apply(mesh.pos[i]);
+    vertices_.push_back({{static_cast<float>(q.x), static_cast<float>(q.y)},
                          col,
                          {static_cast<float>(mesh.uv[i].x), static_cast<float>(mesh.uv[i].y)}});
   }
@@ -213,25 +242,14 @@ void LookPass::pass(const UvMesh& mesh, const DrawItem& item, Texture& tex, SDL_
                      static_cast<int>(mesh.indices.size()));
 }
 
-void LookPass::draw(const UvMesh& mesh, const DrawItem& item, Texture& straight, Texture* inverted, Color tint,
-                    bool premultiplied) {
-  double a = tint.a * item.alpha;
-  if (a <= 0) return;
-  switch (item.node->blendMode) {
-    case BlendMode::Screen:
-      if (inverted) pass(mesh, item, *inverted, SDL_BLENDMODE_MUL, {byte(a), byte(a), byte(a), byte(a)});
-      pass(mesh, item, straight, SDL_BLENDMODE_ADD, {byte(tint.r), byte(tint.g), byte(tint.b), byte(a)});
-      return;
-    case BlendMode::Multiply:
-      if (premultiplied) {
-        pass(mesh, item, straight, SDL_BLENDMODE_MUL, {byte(tint.r * a), byte(tint.g * a), byte(tint.b * a), byte(a)});
-        return;
-      }
-      break;
-    default:
-      break;
-  }
-  pass(mesh, item, straight, r_.sdl_blend(item.node->blendMode), {byte(tint.r), byte(tint.g), byte(tint.b), byte(a)});
+std::vector<Pass> LookPass::passes(const DrawItem& item, Texture& straight, Texture* inverted, Color tint,
+                                   bool premultiplied) const {
+  float a = static_cast<float>(tint.a * item.alpha);
+  if (item.node->blendMode == BlendMode::Screen && inverted)
+    return {{inverted, SDL_BLENDMODE_MUL, {a, a, a, tint.a}}, {&straight, SDL_BLENDMODE_ADD, tint}};
+  if (item.node->blendMode == BlendMode::Multiply && premultiplied)
+    return {{&straight, SDL_BLENDMODE_MUL, {tint.r * a, tint.g * a, tint.b * a, tint.a}}};
+  return {{&straight, r_.sdl_blend(item.node->blendMode), tint}};
 }
 
 bool LookPass::draw_image(const DrawItem& item) {
@@ -248,15 +266,24 @@ bool LookPass::draw_image(const DrawItem& item) {
   Bounds box = img.local_bounds();
   Derived* d = derive(img, t, rect, box, item, img.fill, masks);
 
-  UvMesh mesh;
+  Color tint = d && d->tint_baked ? Color{1, 1, 1, 1} : img.fill;
+  auto ps = d ? passes(item, *d->straight, d->inverted.get(), tint, img.blendMode == BlendMode::Multiply)
+              : passes(item, t, nullptr, tint, false);
   Corners corners = look ? look->corners : Corners{};
+  if (!corners.any()) {
+    // A plain quad: the renderer's copy, much faster than triangles on the
+    // software renderer.
+    for (const Pass& p : ps)
+      r_.draw_textured(r_.gpu_texture(*p.tex), d ? SDL_Rect{0, 0, p.tex->width, p.tex->height} : rect, box, item,
+                       p.tint, p.mode);
+    return true;
+  }
+  UvMesh mesh;
   Point uv0{0, 0}, uv1{1, 1};
   if (!d) uv0 = {double(rect.x) / t.width, double(rect.y) / t.height},
           uv1 = {double(rect.x + rect.w) / t.width, double(rect.y + rect.h) / t.height};
-  corner_mesh(box, corners, corners.any() ? 8 : 1, uv0, uv1, mesh);
-  Color tint = d && d->tint_baked ? Color{1, 1, 1, 1} : img.fill;
-  if (d) draw(mesh, item, *d->straight, d->inverted.get(), tint, img.blendMode == BlendMode::Multiply);
-  else draw(mesh, item, t, nullptr, tint, false);
+  corner_mesh(box, corners, 8, uv0, uv1, mesh);
+  for (const Pass& p : ps) geometry(mesh, item, p);
   return true;
 }
 
@@ -280,8 +307,9 @@ bool LookPass::draw_rect(const DrawItem& item) {
       mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     Color tint = d && d->tint_baked ? Color{1, 1, 1, 1} : r.fill;
-    if (d) draw(mesh, item, *d->straight, d->inverted.get(), tint, r.blendMode == BlendMode::Multiply);
-    else draw(mesh, item, t, nullptr, tint, false);
+    auto ps = d ? passes(item, *d->straight, d->inverted.get(), tint, r.blendMode == BlendMode::Multiply)
+                : passes(item, t, nullptr, tint, false);
+    for (const Pass& p : ps) geometry(mesh, item, p);
     return true;
   }
   if (!c.any()) return false;

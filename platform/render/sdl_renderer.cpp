@@ -235,10 +235,10 @@ SDL_Texture* SdlRenderer::gpu_texture(Texture& t) {
 double SdlRenderer::pixel_scale(const DrawItem& item) { return std::sqrt(std::abs(item.m.det())); }
 
 void SdlRenderer::draw_textured(SDL_Texture* tex, const SDL_Rect& src, const Bounds& box, const DrawItem& item,
-                                Color tint) {
+                                Color tint, std::optional<SDL_BlendMode> mode) {
   if (!tex) return;
   const Affine& m = item.m;
-  SDL_SetTextureBlendMode(tex, sdl_blend(item.node->blendMode));
+  SDL_SetTextureBlendMode(tex, mode ? *mode : sdl_blend(item.node->blendMode));
   double sx = std::hypot(m.a, m.b);
   if (sx == 0 || m.det() == 0) return;
   double sy = m.det() / sx;

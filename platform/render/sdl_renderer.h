@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,8 +55,9 @@ class SdlRenderer : public Renderer {
   SDL_Texture* gpu_texture(Texture& t);
   // Draws the `src` pixels of `tex` over the local rectangle `box`, mapped by
   // the item's transform (mirrors included), tinted by `tint`, with the item's
-  // alpha and the node's blend mode.
-  void draw_textured(SDL_Texture* tex, const SDL_Rect& src, const Bounds& box, const DrawItem& item, Color tint);
+  // alpha and the node's blend mode (or `mode` when given).
+  void draw_textured(SDL_Texture* tex, const SDL_Rect& src, const Bounds& box, const DrawItem& item, Color tint,
+                     std::optional<SDL_BlendMode> mode = std::nullopt);
   // Draws triangles given in the item's local coordinates in one colour.
   void draw_mesh(const Mesh& mesh, const DrawItem& item, Color color);
   // The SDL blend mode of a display blend mode; normal where the renderer
