@@ -1,5 +1,11 @@
 #include "core/geometry.h"
 
+#include <algorithm>
+
+#include "core/app.h"
+#include "platform/display/display.h"
+#include "platform/runtime/runtime.h"
+
 namespace duster {
 
 double lengthOf(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
@@ -149,6 +155,53 @@ bool isPolyClockwise(const Polygon& poly) {
 Point forcesByAngle(double m, double degrees) {
   const double t = convertDegreesToRadians(degrees);
   return {m * std::cos(-t), m * std::sin(-t)};
+}
+
+std::shared_ptr<pf::Group> polygonFill(App& app, Polygon& poly, const PolygonFillOptions& o) {
+  auto& d = app.rt.display();
+  auto& rnd = app.rt.random();
+  auto group = std::make_shared<pf::Group>();
+  if (poly.empty() || o.step <= 0) return group;
+  if (o.frame) {
+    size_t nearest = 0;
+    for (size_t i = 1; i < poly.size(); ++i)
+      if (lengthOf(poly[i], Point{}) < lengthOf(poly[nearest], Point{})) nearest = i;
+    const double w = d.contentWidth(), h = d.contentHeight();
+    const Polygon border{poly[nearest], {0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}};
+    poly.insert(poly.begin() + long(nearest), border.begin(), border.end());
+  }
+  double ymin = poly[0].y, ymax = poly[0].y;
+  for (const auto& p : poly) ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+  auto colour = [&] {
+    if (o.colour) return *o.colour;
+    auto c = [&] { return float(rnd.range(100, 255) / 255.0); };
+    return pf::Color{c(), c(), c(), 1};
+  };
+  auto add = [&](double x0, double x1, double y) {
+    if (x1 <= x0) return;
+    auto r = d.new_rect(group.get(), x1 - x0, o.step);
+    r->anchorX = r->anchorY = 0;
+    r->x = x0;
+    r->y = y;
+    r->fill = colour();
+  };
+  for (double y = ymin; y <= ymax; y += o.step) {
+    std::vector<double> xs;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+      const Point& a = poly[j];
+      const Point& b = poly[i];
+      if ((a.y <= y && b.y > y) || (b.y <= y && a.y > y)) xs.push_back(a.x + (y - a.y) / (b.y - a.y) * (b.x - a.x));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+      if (!o.tiles || o.tile_width <= 0) {
+        add(xs[k], xs[k + 1], y);
+        continue;
+      }
+      for (double x = xs[k]; x < xs[k + 1]; x += o.tile_width) add(x, std::min(x + o.tile_width, xs[k + 1]), y);
+    }
+  }
+  return group;
 }
 
 }  // namespace duster

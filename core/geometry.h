@@ -6,6 +6,8 @@
 // object's rotation). A point is anything with numeric x and y (display
 // nodes included).
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 
 namespace duster {
 
+class App;
 using pf::Point;
 using Polygon = std::vector<Point>;
 
@@ -82,5 +85,18 @@ Point GetClosestPoint(Point a, Point b, Point p);
 bool isPolyClockwise(const Polygon& polygon);
 // (m cos(-d), m sin(-d)): d counts anticlockwise on screen.
 Point forcesByAngle(double magnitude, double degrees);
+
+struct PolygonFillOptions {
+  bool frame = false;      // fill the screen outside the polygon instead
+  bool tiles = false;      // cut each run into rectangles of tile_width
+  double tile_width = 10;
+  double step = 1;         // scan-line spacing and height
+  std::optional<pf::Color> colour;  // absent: random channels 100..255
+};
+// A group of rectangles filling the polygon along horizontal scan lines,
+// each run between two edge crossings one rectangle (or tiles). With
+// `frame`, the screen's border is spliced into `polygon` at its vertex
+// nearest the origin, so that the screen outside the polygon is filled.
+std::shared_ptr<pf::Group> polygonFill(App& app, Polygon& polygon, const PolygonFillOptions& options = {});
 
 }  // namespace duster

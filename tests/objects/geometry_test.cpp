@@ -57,3 +57,26 @@ TEST(Geometry, CirclesClampAndFriends) {
 
 }  // namespace
 }  // namespace duster
+
+#include "core/app.h"
+#include "tests/core/core_fixture.h"
+
+namespace duster {
+namespace {
+
+class PolygonFillTest : public CoreTest {};
+
+TEST_F(PolygonFillTest, RowsCoverTheSquareAndTilesCutThem) {
+  boot();
+  Polygon square{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+  auto g = polygonFill(*app, square, {.step = 2, .colour = pf::Color{1, 0, 0, 1}});
+  ASSERT_EQ(g->numChildren(), 5u);  // rows at y 0, 2, 4, 6, 8
+  EXPECT_DOUBLE_EQ(g->child(0)->width(), 10);
+  auto tiled = polygonFill(*app, square, {.tiles = true, .tile_width = 4, .step = 5});
+  EXPECT_EQ(tiled->numChildren(), 2u * 3u);  // two rows of 4 + 4 + 2
+  Polygon empty;
+  EXPECT_EQ(polygonFill(*app, empty)->numChildren(), 0u);
+}
+
+}  // namespace
+}  // namespace duster
