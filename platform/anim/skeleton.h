@@ -171,8 +171,9 @@ class Skeleton {
   // else the default skin) and its setup colour.
   void set_slots_to_setup_pose();
 
-  // Makes `skin` current (nullptr: the default skin only). Slots keep their
-  // attachment names and now take them from the new skin where it has them.
+  // Makes `skin` current (an empty SkinPtr: the default skin only). Slots
+  // keep their attachment names and now take them from the new skin where it
+  // has them.
   void set_skin(SkinPtr skin);
   // By name from the data; unknown names: a debug line and false.
   bool set_skin(const std::string& name);
