@@ -7,7 +7,9 @@
 //   share       update + building the draw list, nothing rasterised
 // where <r> is the accelerated renderer or the software one. Each frame ends
 // by reading one pixel back, so that queued GPU work is counted. The ratio
-// engine / raw is printed after the table.
+// engine / raw is printed after the table, of wall time (what a frame costs)
+// and of this thread's CPU time (the accelerated renderer rasterises on
+// threads of its own).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -161,21 +163,26 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
-      if (median || r.run_type == Run::RT_Iteration) ms_[r.run_name.str()] = r.GetAdjustedRealTime();
+      if (median || r.run_type == Run::RT_Iteration)
+        ms_[r.run_name.str()] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const char* arg : {"software:0", "software:1"}) {
       auto e = ms_.find(std::string("engine/") + arg), r = ms_.find(std::string("raw/") + arg);
-      if (e == ms_.end() || r == ms_.end() || r->second <= 0) continue;
-      std::printf("engine / raw (%s): %.2f\n", arg[9] == '1' ? "software renderer" : "accelerated renderer",
-                  e->second / r->second);
+      if (e == ms_.end() || r == ms_.end() || r->second.wall <= 0 || r->second.cpu <= 0) continue;
+      std::printf("engine / raw (%s): %.2f wall time, %.2f CPU time of this thread\n",
+                  arg[9] == '1' ? "software renderer" : "accelerated renderer", e->second.wall / r->second.wall,
+                  e->second.cpu / r->second.cpu);
     }
   }
 
  private:
-  std::map<std::string, double> ms_;
+  struct Times {
+    double wall, cpu;
+  };
+  std::map<std::string, Times> ms_;
 };
 
 }  // namespace
