@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/log.h"
+#include "platform/display/display.h"
+#include "platform/display/on_frames.h"
 #include "platform/time/clock.h"
+#include "tests/support/harness.h"
 
 namespace pf {
 namespace {
@@ -138,6 +141,23 @@ TEST_F(SpriteTest, RemovedSpriteStopsAndTellsNothing) {
   events.clear();
   frames(*s, 30);
   EXPECT_TRUE(events.empty());
+}
+
+TEST(SpriteOnRuntimeTest, RuntimeFramesMoveItUntilItIsRemoved) {
+  test::Harness h;
+  SheetData d = column_sheet();
+  auto s = new_sprite(h.rt().display(), nullptr, "images/no_such_sheet.png", d, h.rt().clock());
+  EXPECT_TRUE(h.logged("no_such_sheet"));  // the display's line for a missing picture
+  EXPECT_EQ(s->parent(), h.rt().display().stage().get());
+  update_on_frames(h.rt(), s);
+  s->setSequence("spin");
+  s->play();
+  h.advance(250);
+  EXPECT_EQ(s->frame(), 3);
+  s->removeSelf();
+  h.advance(100);  // the frame listener goes quietly
+  EXPECT_EQ(s->frame(), 3);
+  EXPECT_TRUE(h.errors().empty());
 }
 
 TEST(SheetDataTest, ReadsFrameListsRangesAndUniformLayouts) {
