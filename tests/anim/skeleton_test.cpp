@@ -182,6 +182,21 @@ TEST_F(SkeletonFixture, NonLoopingEndsAtTheFirstUpdateAfterItsEndAndKeepsItsPose
   EXPECT_NEAR(bone("arm").rotation, 90, 1e-9);  // last pose kept
 }
 
+TEST_F(SkeletonFixture, AListenerMaySetTheNextAnimation) {
+  state->add_listener([this](const AnimationEvent& e) {
+    if (e.type == AnimationEvent::Complete && e.animation == "hello_1") state->set_animation(0, "walk", true);
+  });
+  state->set_animation(0, "hello_1", false);
+  update(1.0);
+  ASSERT_TRUE(state->current(0));
+  EXPECT_EQ(state->current(0)->name(), "walk");
+  std::vector<std::string> tail(heard.end() - 3, heard.end());
+  std::vector<std::string> expected = {"complete:hello_1", "end:hello_1", "start:walk"};
+  EXPECT_EQ(tail, expected);
+  update(0.3);
+  EXPECT_EQ(heard.back(), "event:walk:step:0:free_channel");
+}
+
 TEST_F(SkeletonFixture, KeyedEventsFireAtTheirTimesOnTheVirtualClock) {
   state->set_animation(0, "walk", true);
   std::vector<double> at;
