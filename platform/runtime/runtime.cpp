@@ -79,6 +79,7 @@ std::string message_of(std::exception_ptr e) {
 
 Runtime::Runtime(RuntimeOptions options)
     : options_(std::move(options)), random_(options_.seed), timers_([this] { return clock_.now_ms(); }) {
+  if (options_.system_time) clock_.set_from_system();
   log_.set_time_source([this] { return clock_.now_seconds(); });
   log_.set_enabled(options_.debug);
   log_.set_capture(options_.capture_log);

@@ -46,6 +46,9 @@ struct RuntimeOptions {
   std::string device_profile = "android-phone";
   // Seed of the runtime's random source.
   uint64_t seed = 1;
+  // Take the wall clock and the local time zone from the system at start
+  // (the game binary); otherwise the clock starts on its fixed date (tests).
+  bool system_time = false;
   // Try to open a real audio device (SDL_mixer); otherwise, or when it fails
   // to open, the silent back end keeps the same channel state and timing.
   bool audio_device = false;

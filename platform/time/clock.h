@@ -25,14 +25,16 @@ class Clock {
     epoch_base_ = s;
     epoch_set_at_ms_ = now_ms_;
   }
-  // Local time zone as an offset from UTC in seconds (east positive). Tests
-  // set it; the desktop build reads it from the system once at start.
+  // Local time zone as an offset from UTC in seconds (east positive).
   int32_t utc_offset_seconds() const { return utc_offset_; }
   void set_utc_offset_seconds(int32_t s) { utc_offset_ = s; }
   // Name of a time zone (an IANA name such as "Europe/Berlin") for date logic
   // that must follow daylight-saving changes; empty means the fixed offset.
   const char* zone_name() const { return zone_[0] ? zone_ : nullptr; }
   void set_zone_name(const char* name);
+  // Sets the wall clock, the UTC offset and the zone name from the system
+  // (the game binary does this once at start; tests keep the fixed date).
+  void set_from_system();
 
  private:
   double now_ms_ = 0;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -158,6 +159,18 @@ TEST(RuntimeTest, WindowPointsReachTheTreeThroughTheLetterbox) {
   EXPECT_NEAR(got[0].x, 2, 0.5);
   EXPECT_NEAR(got[0].y, 3, 0.5);
   EXPECT_LT(d.screenOriginX(), 0);
+}
+
+TEST(RuntimeTest, TheWallClockIsTheSystemsOnlyWhenAskedFor) {
+  Harness h;
+  EXPECT_EQ(h.rt().clock().epoch_seconds(), 1'767'225'600);  // tests start on a fixed date
+  RuntimeOptions o;
+  o.system_time = true;
+  o.documents_dir = h.documents().string();
+  const auto before = std::time(nullptr);
+  Runtime rt(o);
+  EXPECT_GE(rt.clock().epoch_seconds(), before);
+  EXPECT_LE(rt.clock().epoch_seconds(), std::time(nullptr));
 }
 
 TEST(HarnessTest, AdvanceRunsWholeFramesAndTheDocumentsFolderIsTemporary) {

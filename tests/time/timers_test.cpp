@@ -2,6 +2,8 @@
 // way the runtime drives them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -203,6 +205,33 @@ TEST(ClockTest, WallClockAndZoneFollowTheVirtualClock) {
   EXPECT_EQ(std::string(clock.zone_name()), std::string(63, 'x'));
   clock.set_zone_name(nullptr);
   EXPECT_EQ(clock.zone_name(), nullptr);
+}
+
+TEST(ClockTest, TakesTheWallClockAndTheZoneFromTheSystem) {
+  const char* tz = std::getenv("TZ");
+  const std::string saved = tz ? tz : "";
+  Clock clock;
+  const std::time_t before = std::time(nullptr);
+  setenv("TZ", "Europe/Berlin", 1);
+  tzset();
+  clock.set_from_system();
+  EXPECT_GE(clock.epoch_seconds(), before);
+  EXPECT_LE(clock.epoch_seconds(), std::time(nullptr));
+  std::tm local{};
+  localtime_r(&before, &local);
+  EXPECT_EQ(clock.utc_offset_seconds(), local.tm_gmtoff);
+  EXPECT_GE(clock.utc_offset_seconds(), 3600);
+  EXPECT_STREQ(clock.zone_name(), "Europe/Berlin");
+  // A TZ that names no zone file is not taken for a zone name.
+  setenv("TZ", "../../etc/passwd", 1);
+  tzset();
+  clock.set_from_system();
+  EXPECT_STRNE(clock.zone_name() ? clock.zone_name() : "", "../../etc/passwd");
+  if (tz)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace
