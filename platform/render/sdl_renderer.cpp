@@ -210,10 +210,18 @@ SDL_BlendMode SdlRenderer::sdl_blend(BlendMode mode) const {
   return SDL_BLENDMODE_BLEND;
 }
 
+SdlRenderer::GpuTexture* SdlRenderer::own(RenderCache* c) const {
+  // Ours when made by this renderer while it lives: a renderer that died at
+  // the same address has let its token expire.
+  if (!c || c->owner != this) return nullptr;
+  auto* g = static_cast<GpuTexture*>(c);
+  return g->alive.expired() ? nullptr : g;
+}
+
 SDL_Texture* SdlRenderer::gpu_texture(Texture& t) {
-  auto* cache = dynamic_cast<GpuTexture*>(t.gpu.get());
-  if (cache && cache->alive.lock() == alive_ && cache->version == t.version) return cache->tex;
-  if (!cache || cache->alive.lock() != alive_) {
+  GpuTexture* cache = own(t.gpu.get());
+  if (cache && cache->version == t.version) return cache->tex;
+  if (!cache) {
     SDL_Texture* tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, t.width, t.height);
     if (!tex) {
       log_.debug(kTag, std::string("cannot make a texture: ") + SDL_GetError());
@@ -366,8 +374,8 @@ void SdlRenderer::draw_text(const DrawItem& item) {
   int px = std::max(1, static_cast<int>(std::lround(t.fontSize * scale)));
   std::string key = t.font + '\n' + std::to_string(px) + '\n' + std::to_string(static_cast<int>(t.align)) + '\n' +
                     std::to_string(std::lround(t.wrap_width * scale)) + '\n' + t.text();
-  auto* cache = dynamic_cast<GpuTexture*>(t.render_cache.get());
-  if (!cache || cache->alive.lock() != alive_ || cache->text_key != key) {
+  GpuTexture* cache = own(t.render_cache.get());
+  if (!cache || cache->text_key != key) {
     t.render_cache.reset();
     TTF_Font* f = display_.font(t.font, px);
     if (!f) return;

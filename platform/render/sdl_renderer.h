@@ -67,6 +67,8 @@ class SdlRenderer : public Renderer {
  private:
   struct GpuTexture;
   const Drawer* drawer_for(const char* kind);
+  // The cache entry when this renderer made it, else null.
+  GpuTexture* own(RenderCache* c) const;
   void set_clip(const DrawList& list, int clip);
   void draw_image(const DrawItem& item);
   void draw_rect(const DrawItem& item);
