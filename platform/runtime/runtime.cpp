@@ -182,6 +182,8 @@ void Runtime::set_suspended(bool on) {
   if (on == suspended_) return;
   suspended_ = on;
   if (on) input_->cancel_touch();  // the finger is gone with the focus
+  // The game's clock stood still while suspended; the date did not.
+  if (!on && options_.system_time) clock_.set_from_system();
   post_system_event(on ? "applicationSuspend" : "applicationResume");
 }
 

@@ -297,6 +297,20 @@ TEST_F(WindowRuntimeTest, FocusAndMinimisingSuspendAndResumeOnceEach) {
   EXPECT_TRUE(rt->quit_requested());
 }
 
+TEST_F(WindowRuntimeTest, ResumingTakesTheDateFromTheSystemAgain) {
+  RuntimeOptions o = rt->options();
+  rt.reset();
+  o.system_time = true;
+  rt = std::make_unique<Runtime>(o);
+  rt->clock().set_epoch_seconds(1'000'000'000);  // as if suspended for years
+  push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
+  rt->step(Clock::kFrameMs);
+  EXPECT_EQ(rt->clock().epoch_seconds(), 1'000'000'000);
+  push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
+  rt->step(Clock::kFrameMs);
+  EXPECT_GE(rt->clock().epoch_seconds(), std::time(nullptr) - 1);
+}
+
 TEST_F(WindowRuntimeTest, MouseEventsBecomeTouchesAndSuspendCancelsTheTouch) {
   auto node = std::make_shared<RectNode>(480, 320);
   node->anchorX = node->anchorY = 0;
