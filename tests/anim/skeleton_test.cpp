@@ -170,6 +170,35 @@ TEST_F(SkeletonFixture, QueuedAnimationsStartAfterTheOneBeforeLessTheMix) {
   EXPECT_EQ(heard, expected);
 }
 
+TEST_F(SkeletonFixture, QueueDelaysCountFromTheStartOfTheEntryBefore) {
+  struct Case {
+    const char* name;
+    double delay;   // as given to add_animation
+    double starts;  // when walk takes over
+  } cases[] = {
+      {"after the whole length", 0, 1.0},
+      {"a positive delay", 0.3, 0.3},
+      {"earlier by a negative one", -0.25, 0.75},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state->clear_tracks();
+    state->set_animation(0, "hello_1", false);
+    state->add_animation(0, "walk", true, c.delay);
+    double t = 0;
+    while (state->current(0)->name() == "hello_1" && t < 2) update(0.05), t += 0.05;
+    EXPECT_NEAR(t, c.starts, 0.05 + 1e-9);
+  }
+  // A positive delay on an empty track waits before the entry plays.
+  state->clear_tracks();
+  skeleton->set_to_setup_pose();
+  state->add_animation(0, "hello_1", false, 0.5);
+  update(0.4);
+  EXPECT_EQ(bone("arm").rotation, 0);  // still waiting: the pose is untouched
+  update(0.35);
+  EXPECT_NEAR(bone("arm").rotation, 22.5, 1e-9);  // 0.25 s in
+}
+
 TEST_F(SkeletonFixture, NonLoopingEndsAtTheFirstUpdateAfterItsEndAndKeepsItsPose) {
   state->set_animation(0, "hello_1", false);
   update(1.0);
