@@ -77,7 +77,13 @@ bool ParticleKit::delete_particle_type(const std::string& name) {
 }
 
 ParticleEmitterPtr ParticleKit::make_emitter(const std::string& name, const EmitterSettings& settings) {
-  if (auto found = emitter(name)) return found;
+  if (auto found = emitter(name)) {
+    if (!found->removed()) return found;
+    // Its group left the display tree, and a removed node can never be put
+    // back: a new emitter takes the name (the old one's particles live on).
+    found->running_ = false;
+    emitters_.erase(name);
+  }
   auto em = std::make_shared<ParticleEmitter>(name);
   em->x = settings.x;
   em->y = settings.y;

@@ -160,7 +160,8 @@ class ParticleKit {
   bool delete_particle_type(const std::string& name);
 
   // Emitters. make_emitter returns the existing emitter of that name as it
-  // is, else a new one made from `settings`.
+  // is, else a new one made from `settings` (also when the existing one was
+  // removed from the display tree with its group).
   ParticleEmitterPtr make_emitter(const std::string& name, const EmitterSettings& settings = {});
   ParticleEmitterPtr emitter(const std::string& name) const;
   bool has_emitter(const std::string& name) const;

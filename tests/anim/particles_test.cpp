@@ -413,6 +413,7 @@ TEST_F(KitFixture, UpdateFollowsTheClockAndALastUpdateOfZeroSkipsTheGap) {
 TEST_F(KitFixture, EmittersFollowTheirGroupAndStopWithIt) {
   auto popup = std::make_shared<Group>();
   popup->insert(layer);
+  auto layer2 = std::make_shared<Group>();
   ParticleSettings s = sparkle();
   s.drawGroup.reset();  // drawn into the emitter's parent
   s.velocityStart = 0;
@@ -435,6 +436,10 @@ TEST_F(KitFixture, EmittersFollowTheirGroupAndStopWithIt) {
   frames(60);
   EXPECT_FALSE(em->running());
   EXPECT_EQ(kit.live_count(), 2u);
+  // The next popup asks for the emitter again and gets a working one.
+  auto next = kit.make_emitter("CoinEmitter", {0, 0, 0, EmissionShape::Point, 0, true, layer2});
+  EXPECT_NE(next, em);
+  EXPECT_EQ(next->parent(), layer2.get());
 }
 
 }  // namespace
