@@ -23,8 +23,8 @@
 //   asked size.
 // - Text: TTF fonts from the resource folder, named as given ("Chalkboard"
 //   or "fonts/Chalkboard-Bold.ttf"; ".ttf" is added when there is no
-//   extension). A missing font falls back to a system font (DejaVu Sans) with
-//   one debug line per font name. Texts are measured in points at their font
+//   extension; "" is the system font). A missing font falls back to the
+//   system font (DejaVu Sans) with one debug line per font name. Texts are measured in points at their font
 //   size, independently of the window.
 #include <map>
 #include <memory>
