@@ -72,6 +72,30 @@ void clear_field(pf::Node& node, const std::string& name) {
   f = {};
 }
 
+// The common head of the step effects: "stop" cancels the tween in the
+// field and calls back on a later frame, and only "start" goes on. True when
+// the call is over.
+bool stopped_or_refused(pf::Runtime& rt, pf::Node& node, const std::string& field, const std::string& action,
+                        const std::function<void()>& callback) {
+  if (action == "stop") {
+    clear_field(node, field);
+    later(rt, callback);
+    return true;
+  }
+  if (action == "start") return false;
+  say(rt, "Undefined action specified");
+  return true;
+}
+
+// Starts a step run of the effect on the node.
+template <class Params>
+void start_steps(pf::Runtime& rt, const pf::NodePtr& node, const Params& p,
+                 std::function<pf::TweenProps(pf::Node&, size_t)> props) {
+  run_step(std::make_shared<StepRun>(StepRun{&rt, node, p.name, p.times, std::move(props), p.easings, p.step_callbacks,
+                                             p.loop, p.callback}),
+           0);
+}
+
 bool check_node(pf::Runtime& rt, const pf::NodePtr& node) {
   if (node) return true;
   say(rt, "No object!");
@@ -84,16 +108,10 @@ void bounce(App& app, const pf::NodePtr& node, const BounceParams& p) {
   auto& rt = app.rt;
   if (!check_node(rt, node)) return;
   if (p.action == "stop") {
-    clear_field(*node, p.name);
     node->xScale = p.end_scale_x;
     node->yScale = p.end_scale_y;
-    later(rt, p.callback);
-    return;
   }
-  if (p.action != "start") {
-    say(rt, "Undefined action specified");
-    return;
-  }
+  if (stopped_or_refused(rt, *node, p.name, p.action, p.callback)) return;
   const auto& sx = p.scales_x ? *p.scales_x : p.scales;
   const auto& sy = p.scales_y ? *p.scales_y : p.scales;
   if (p.times.empty()) return say(rt, "Times table not provided!");
@@ -104,15 +122,12 @@ void bounce(App& app, const pf::NodePtr& node, const BounceParams& p) {
   node->xScale = p.start_scale_x.value_or(node->xScale);
   node->yScale = p.start_scale_y.value_or(node->yScale);
   node->isVisible = true;
-  auto run = std::make_shared<StepRun>(StepRun{&rt, node, p.name, p.times, nullptr, p.easings, p.step_callbacks, p.loop,
-                                               p.callback});
-  run->props = [sx, sy, flipped = p.flipped, xf = p.x_fixed, yf = p.y_fixed](pf::Node&, size_t i) {
+  start_steps(rt, node, p, [sx, sy, flipped = p.flipped, xf = p.x_fixed, yf = p.y_fixed](pf::Node&, size_t i) {
     pf::TweenProps props;
     if (!xf) props.emplace_back("xScale", sx[i] * flipped);
     if (!yf) props.emplace_back("yScale", sy[i]);
     return props;
-  };
-  run_step(run, 0);
+  });
 }
 
 BounceParams strong_press() {
@@ -138,42 +153,24 @@ BounceParams pop_in() {
 
 void bouncexy(App& app, const pf::NodePtr& node, const BounceXYParams& p) {
   auto& rt = app.rt;
-  if (!check_node(rt, node)) return;
-  if (p.action == "stop") {
-    clear_field(*node, p.name);
-    later(rt, p.callback);
-    return;
-  }
-  if (p.action != "start") return say(rt, "Undefined action specified");
+  if (!check_node(rt, node) || stopped_or_refused(rt, *node, p.name, p.action, p.callback)) return;
   if (p.times.empty()) return say(rt, "Times table not provided!");
   if (p.offsets_x.empty()) return say(rt, "Offsets x table not provided!");
   if (p.offsets_y.empty()) return say(rt, "Offsets y table not provided!");
   if (p.offsets_x.size() != p.times.size()) return say(rt, "Lenghts of times and x offsets tables must match!");
   if (p.offsets_y.size() != p.times.size()) return say(rt, "Lenghts of times and y offsets tables must match!");
-  auto run = std::make_shared<StepRun>(StepRun{&rt, node, p.name, p.times, nullptr, p.easings, p.step_callbacks, p.loop,
-                                               p.callback});
-  run->props = [ox = p.offsets_x, oy = p.offsets_y, fixed = p.fixed](pf::Node& n, size_t i) {
+  start_steps(rt, node, p, [ox = p.offsets_x, oy = p.offsets_y, fixed = p.fixed](pf::Node& n, size_t i) {
     return pf::TweenProps{{"x", fixed ? ox[i] : n.x + ox[i]}, {"y", fixed ? oy[i] : n.y + oy[i]}};
-  };
-  run_step(run, 0);
+  });
 }
 
 void bounce_alpha(App& app, const pf::NodePtr& node, const BounceAlphaParams& p) {
   auto& rt = app.rt;
-  if (!check_node(rt, node)) return;
-  if (p.action == "stop") {
-    clear_field(*node, p.name);
-    later(rt, p.callback);
-    return;
-  }
-  if (p.action != "start") return say(rt, "Undefined action specified");
+  if (!check_node(rt, node) || stopped_or_refused(rt, *node, p.name, p.action, p.callback)) return;
   if (p.times.empty()) return say(rt, "Times table not provided!");
   if (p.values.empty()) return say(rt, "Scales table not provided!");
   if (p.values.size() != p.times.size()) return say(rt, "Lenghts of times and scales tables must match!");
-  auto run = std::make_shared<StepRun>(StepRun{&rt, node, p.name, p.times, nullptr, p.easings, p.step_callbacks, p.loop,
-                                               p.callback});
-  run->props = [v = p.values](pf::Node&, size_t i) { return pf::TweenProps{{"alpha", v[i]}}; };
-  run_step(run, 0);
+  start_steps(rt, node, p, [v = p.values](pf::Node&, size_t i) { return pf::TweenProps{{"alpha", v[i]}}; });
 }
 
 // ---- add_shake_effect ------------------------------------------------------
