@@ -158,8 +158,10 @@ bool has_corners(const Node& n) {
 
 bool look_get_property(const Node& n, std::string_view name, double& out) {
   const NodeLook* l = look_if(n);
-  if (l && l->mask)
-    if (double* f = mask_field(const_cast<MaskUse&>(*l->mask), name)) return out = *f, true;
+  if (l && l->mask) {
+    MaskUse m = *l->mask;
+    if (double* f = mask_field(m, name)) return out = *f, true;
+  }
   int slot = corner_slot(name);
   if (slot < 0 || !has_corners(n)) return false;
   Corners c = l ? l->corners : Corners{};
