@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
@@ -295,6 +296,42 @@ TEST_F(WindowRuntimeTest, FocusAndMinimisingSuspendAndResumeOnceEach) {
   SDL_PushEvent(&quit);
   rt->step(Clock::kFrameMs);
   EXPECT_TRUE(rt->quit_requested());
+}
+
+TEST_F(WindowRuntimeTest, TheFirstFingerOwnsTheTouchInContentPoints) {
+  Uint32 window_id = 0;
+  for (Uint32 id = 1; id < 64 && !window_id; ++id)
+    if (SDL_GetWindowFromID(id)) window_id = id;
+  ASSERT_NE(window_id, 0u);
+  auto pad = std::make_shared<RectNode>(480, 320);
+  pad->anchorX = pad->anchorY = 0;
+  rt->display().stage()->insert(pad);
+  std::vector<std::string> got;
+  pad->add_touch_listener([&](TouchEvent& e) {
+    got.push_back(e.phase + " " + std::to_string(static_cast<int>(std::lround(e.x))) + "," +
+                  std::to_string(static_cast<int>(std::lround(e.y))));
+    return true;
+  });
+  auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.windowID = window_id;
+    e.tfinger.x = x, e.tfinger.y = y;
+    SDL_PushEvent(&e);
+  };
+  finger(SDL_FINGERDOWN, 7, 0.5f, 0.5f);
+  finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f);  // a second finger: single touch ignores it
+  SDL_Event copy{};  // SDL's mouse copy of the finger
+  copy.type = SDL_MOUSEBUTTONDOWN;
+  copy.button.which = SDL_TOUCH_MOUSEID;
+  copy.button.button = SDL_BUTTON_LEFT;
+  SDL_PushEvent(&copy);
+  finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f);
+  finger(SDL_FINGERMOTION, 7, 0.25f, 0.5f);
+  finger(SDL_FINGERUP, 7, 0.25f, 0.5f);
+  rt->step(Clock::kFrameMs);
+  EXPECT_EQ(got, (Names{"began 240,160", "moved 120,160", "ended 120,160"}));
 }
 
 TEST_F(WindowRuntimeTest, ResumingTakesTheDateFromTheSystemAgain) {
