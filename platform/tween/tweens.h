@@ -8,8 +8,9 @@
 // - a tween first moves in the runtime step after the one in which it was
 //   made, so every tween, even one of 0 ms, lasts at least one frame; its
 //   time counts from the moment it was made;
-// - the start values are read when the delay has run out, so a delayed tween
-//   continues from wherever an earlier one left the property;
+// - the start values are read at the tween's first move (after its delay),
+//   so a delayed tween continues from wherever an earlier one left the
+//   property;
 // - the last step sets the end values exactly (start + delta for relative
 //   moves; the start values again for "continuousLoop");
 // - cancelling, pausing or resuming a handle that already ended or was
