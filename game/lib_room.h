@@ -1,0 +1,182 @@
+#pragma once
+// `room`: the base of every room scene. It holds the room's interface, the
+// white backdrop of the mini-games and two particle effects; a room scene
+// adds its scenery and mini-game constructors and hands the base its stain
+// lists and mini-game areas (`choose_minigames`). From there the base runs
+// the play: staggered reveal of the wished mini-games, opening and resuming
+// them (bus event "minigame_event"), the tool sequence, ending a mini-game
+// with its end popup, and the win or lose step when the room is left.
+//
+// Layers, bottom to top: "back", "middle", "stains", "front", "scenes",
+// "interface". Items: "interface", "white", per active mini-game i
+// "touch_<i>", "sign_<i>", "explosion_<i>", per stain "stain_<i>_<j>" (and
+// "stain_fixed_<i>_<j>"), per opened mini-game "scene_<name>", and the
+// room-level eraser "doodle" a room scene may add. Groups "stains_<i>" sit
+// at the screen centre, so stain positions are offsets from it.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/lib_object.h"
+#include "game/doodle.h"
+#include "game/neighbours.h"
+
+namespace duster {
+
+class Interface;
+
+// A draggable tool of a mini-game or of a room-level stage, kept in its
+// stage's `groups` or `items` under its name.
+class Tool : public Object {
+ public:
+  explicit Tool(App& app) : Object(app, false, 0, 0) {}
+  const char* kind() const override { return "tool"; }
+  double progress = 0, progress_needed = 1;  // owned by the mini-game
+  bool done = false;
+  bool isFocus = false;
+  double x_start = 0, y_start = 0;  // tool position minus finger position
+  double last_x = 0, last_y = 0;    // last finger position
+  std::optional<double> original_x, original_y;  // home, from the first grab
+};
+using ToolPtr = std::shared_ptr<Tool>;
+inline ToolPtr new_tool(App& app) { return std::make_shared<Tool>(app); }
+
+// What runs a tool sequence: a mini-game, or the room itself during a
+// room-level stage.
+class Stage : public Object {
+ public:
+  explicit Stage(App& app) : Object(app, false, 0, 0) {}
+  std::vector<std::string> tools;  // tool names in order
+  std::optional<int> curr_tool;    // 1-based index into tools; unset before the first
+  bool done = false;               // set by end_minigame
+  int id = 0;                      // the area's row (1..3), set on opening
+  std::string name;
+  // The stage's tool of that name: a group, else an item; null when none.
+  pf::NodePtr tool_named(const std::string& tool) const;
+};
+
+// A mini-game, built by its room's constructor on first opening.
+class MinigameScene : public Stage {
+ public:
+  explicit MinigameScene(App& app) : Stage(app) {}
+  const char* kind() const override { return "minigame_scene"; }
+};
+using MinigameScenePtr = std::shared_ptr<MinigameScene>;
+
+// The repaired look of a stain.
+struct FixedLook {
+  std::string image;
+  double width = 0, height = 0, x = 0, y = 0, alpha = 1;
+};
+
+// One stain of a mini-game's list.
+struct StainDef {
+  std::string image;  // file name, ".png" included, in the room's folder
+  double width = 0, height = 0, x = 0, y = 0;
+  std::optional<double> alpha;
+  bool always = false;  // made whatever the customer asked for
+  std::optional<FixedLook> fixed;
+  bool dont_doodle = false;  // read by room scenes only
+};
+
+struct StainList {
+  std::vector<StainDef> rows;
+  pf::GroupPtr group;  // where "stains_<i>" goes; null: the layer "stains"
+};
+
+// One mini-game of the room; its index (from 1) is the mini-game's id.
+struct MinigameArea {
+  double x = 0, y = 0, width = 0, height = 0;  // touch rectangle, from the centre
+  std::string name;
+  std::function<MinigameScenePtr()> scene;  // the constructor
+  double sign_x = 0, sign_y = 0;
+  bool sign_flip = false;
+  double explosion_x = 0, explosion_y = 0;
+};
+
+// One axis of `began`'s offset: unset, a number of points, or "no".
+struct OffsetAxis {
+  enum Kind { Unset, Points, No } kind = Unset;
+  double points = 0;
+  static OffsetAxis by(double p) { return {Points, p}; }
+  static OffsetAxis no() { return {No, 0}; }
+};
+struct BeganOptions {
+  bool offset = false;  // glide the tool's reference point under the finger
+  OffsetAxis offset_x, offset_y;
+  bool dont_rotate = false;
+};
+
+class Room : public Stage, public RoomCalls {
+ public:
+  explicit Room(App& app);
+  const char* kind() const override { return "room"; }
+
+  // The stage in use: the open mini-game, or the room during a room-level
+  // stage; empty after the win step.
+  std::weak_ptr<Stage> scene;
+  std::weak_ptr<pf::Node> active_tool_;
+  std::optional<int> num_finished_minigames;
+  bool doodle_not_finished = false;
+  std::string room_name;
+  std::shared_ptr<Interface> interface;
+
+  // Layers, white backdrop, interface with its arrow, particles.
+  void create();
+
+  // Replaces the node's mask by path + ".png" (or "-hd.png" at scale 0.5).
+  void set_thumb_mask(pf::Node& node, const std::string& path);
+  void init_end_particles();
+  void init_sparkle_particles();
+  // Opens the mini-game of the area last tapped.
+  void open_minigame();
+  // Listener of every "touch_<i>": "began" with the sign visible opens it.
+  bool touch(pf::TouchEvent& e);
+  // Drags: begin, follow, end (home, or done and the next tool).
+  void began(Tool& tool, const pf::TouchEvent& e, const BeganOptions& options = {});
+  void moved(Tool& tool, const pf::TouchEvent& e);
+  void ended(Tool& tool, const pf::TouchEvent& e);
+  // Advances the stage in use to its next tool, or ends it after the last.
+  void next_tool();
+  // Ends a mini-game (default: the stage in use).
+  void end_minigame(std::optional<int> id = std::nullopt);
+  // The win step, once per room. Returns true.
+  bool success();
+  // The areas and stains of the wished mini-games, their signs and reveal.
+  void choose_minigames(const std::vector<StainList>& lists, const std::vector<MinigameArea>& areas,
+                        const std::string& folder);
+  void new_explosion(double dx, double dy, int id);
+  // A doodle of radius r feeding this room's progress bar.
+  DoodlePtr new_doodle(double r);
+
+  // RoomCalls
+  bool check_finished() override;
+  void on_room_exit() override;
+  pf::NodePtr active_tool() const override { return active_tool_.lock(); }
+  int minigame_id(const pf::Node& minigame) const override;
+
+  // The close callback: run once the end popup's OK has faded mini-game
+  // `id` out and destroyed it.
+  void minigame_closed(int id);
+
+ private:
+  std::shared_ptr<Stage> stage() const { return scene.lock(); }
+  std::weak_ptr<Room> weak_room();
+  ObjectPtr new_sign(double x, double y, bool flip, std::function<void()> on_tap);
+  void make_stain(int i, int j, const StainDef& row, const std::string& folder);
+  void slide(Stage& s, const std::string& tool_name, const pf::NodePtr& tool, double to_x, const char* suffix);
+  void debug_line(const std::string& text) const;
+
+  std::weak_ptr<pf::Node> selected_area_;
+  std::vector<MinigameArea> areas_;
+  int explosion_count_ = 0;
+  bool win_started_ = false;
+};
+using RoomPtr = std::shared_ptr<Room>;
+
+// new_room: a room whose base create has run.
+RoomPtr new_room(App& app);
+
+}  // namespace duster
