@@ -140,7 +140,16 @@ void draw_tree(Texture& dst, const Node& node, const Affine& to_pixels, double a
   Bounds b = node.local_bounds();
   Affine unit = m * Affine::translate(b.xMin, b.yMin) * Affine::scale(b.width(), b.height());
   if (auto* img = dynamic_cast<const ImageNode*>(&node)) {
-    if (!img->texture) return;
+    if (!img->texture) {
+      // A missing picture shows as the renderer's placeholder does: a
+      // magenta and grey checker of the asked size (8 pixels a square).
+      double cw = b.width() * std::sqrt(std::abs(m.det())) / 8, ch = b.height() * std::sqrt(std::abs(m.det())) / 8;
+      fill_mapped(dst, unit, [&](double u, double v) {
+        bool odd = (static_cast<int>(u * cw) + static_cast<int>(v * ch)) & 1;
+        return tinted(odd ? Rgbaf{1, 0, 1, 1} : Rgbaf{0.25f, 0.25f, 0.25f, 1}, img->fill, a);
+      }, mode);
+      return;
+    }
     const Texture& t = *img->texture;
     bool whole = img->src_w <= 0;
     double sx = whole ? 0 : img->src_x, sy = whole ? 0 : img->src_y;

@@ -44,8 +44,9 @@ void fill_mapped(Texture& dst, const Affine& m, const std::function<Rgbaf(double
 // Draws `node` and its subtree: `to_pixels` maps the coordinates of the
 // node's parent to dst pixels, `alpha` is the parents' alpha. Groups,
 // images (texture, source rectangle, tint), rectangles and circles are
-// drawn; other kinds are skipped. A node whose look asks for the erasing
-// blend erases what it covers.
+// drawn (a missing picture as a magenta and grey checker); other kinds are
+// skipped, and blend modes other than the erasing one draw as normal. A node
+// whose look asks for the erasing blend erases what it covers.
 void draw_tree(Texture& dst, const Node& node, const Affine& to_pixels, double alpha = 1);
 
 }  // namespace pf

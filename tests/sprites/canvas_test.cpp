@@ -105,6 +105,17 @@ TEST(SnapshotTest, ImagesDrawTintedAtTheirAlphaAndRotation) {
   EXPECT_EQ(s.pixels().pixel(5, 10).a, 0);
 }
 
+TEST(SnapshotTest, MissingPictureDrawsAPlaceholderIntoTheCanvas) {
+  Snapshot s(16, 16);
+  auto img = std::make_shared<ImageNode>();  // no texture: the file was missing
+  img->set_size(16, 16);
+  s.canvas()->insert(img);
+  s.invalidate_canvas();
+  s.update();
+  EXPECT_EQ(s.pixels().pixel(1, 1), (Rgba{64, 64, 64, 255}));
+  EXPECT_EQ(s.pixels().pixel(9, 1), (Rgba{255, 0, 255, 255}));
+}
+
 // ---- Filter effects and colour filters ----
 
 EffectDef shift_kernel() {
