@@ -115,7 +115,11 @@ struct EmitterLink {
 // tween its x, y and rotation. It draws nothing itself.
 class ParticleEmitter : public Node {
  public:
-  explicit ParticleEmitter(std::string name) : link_(std::make_shared<detail::EmitterLink>()) { link_->name = std::move(name); }
+  // Invisible, so that renderers pass it by; emitting does not depend on it.
+  explicit ParticleEmitter(std::string name) : link_(std::make_shared<detail::EmitterLink>()) {
+    link_->name = std::move(name);
+    isVisible = false;
+  }
   const char* kind() const override { return "emitter"; }
   const std::string& emitter_name() const { return link_->name; }
   EmissionShape shape = EmissionShape::Point;
