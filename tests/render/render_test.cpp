@@ -155,6 +155,27 @@ TEST_P(RenderTest, SceneOfImagesShapesAndText) {
   EXPECT_GT(magenta, 10);
 }
 
+TEST_P(RenderTest, ChangedTextIsDrawnAgain) {
+  open(480, 320);
+  backdrop();
+  auto t = display->new_text(nullptr, "i", "", 40);
+  at(t, 240, 160).fill = {0, 0, 0, 1};
+  auto dark = [&] {
+    int n = 0;
+    for (int y = 100; y < 220; ++y)
+      for (int x = 100; x < 380; ++x) n += shot->pixel(x, y).r < 100;
+    return n;
+  };
+  capture();
+  int thin = dark();
+  t->set_text("WWWW");
+  capture();
+  EXPECT_GT(dark(), 4 * thin);
+  t->fill = {1, 1, 1, 1};  // a new colour needs no new texture, but shows
+  capture();
+  EXPECT_EQ(dark(), 0);
+}
+
 TEST_P(RenderTest, LetterboxLeavesTheBarsBlack) {
   open(1280, 720);  // 16:9: 2.25 pixels per point, content from x = 100
   backdrop();
