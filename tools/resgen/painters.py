@@ -196,7 +196,7 @@ def p_coin(c, e):
 def p_counter_piece(c, e):
     """One piece of the stretchy pill: part=left|center|right."""
     part, w, h = e.opt("part"), c.w, c.h
-    fill, edge = "#fff6e0", "#b86b00"
+    fill, edge = "#5b3a8c", "#ffd166"   # the game writes the number in white on it
     r = h / 2
     if part == "left":
         c.ellipse(r, h / 2, r, h / 2 - 0.5, edge)
@@ -233,8 +233,9 @@ def p_dark(c, e):
 
 @painter("coins_frame")
 def p_coins_frame(c, e):
+    # the game writes "+" and the coins in white on the inner panel
     glossy_box(c, 2, 4, c.w - 4, c.h - 8, SUN, c.h * 0.4)
-    c.rect(8, 12, c.w - 16, c.h - 26, "#fff6e0", r=c.h * 0.3)
+    c.rect(8, 12, c.w - 16, c.h - 26, "#5b3a8c", r=c.h * 0.3)
 
 
 @painter("day_box")
@@ -243,7 +244,8 @@ def p_day_box(c, e):
     col = PINK if today else BLUE
     c.rect(1, 1, c.w - 2, c.h - 2, darker(col, 0.3), r=9)
     c.rect(2.5, 2.5, c.w - 5, c.h - 6, col, r=8)
-    c.rect(5, 18, c.w - 10, c.h - 25, "#fffdf6", r=6)
+    c.rect(5, 18, c.w - 10, c.h - 25, darker(col, 0.3), r=6)   # under the white "+n" reward
+    c.emoji("🎁", c.w / 2, 30, 17)
     if today:
         for i in range(5):
             a = i * 72

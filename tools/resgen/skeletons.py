@@ -16,7 +16,7 @@ import json
 import math
 import os
 
-from .art import Canvas, darker, lighter, save_pair
+from .art import Canvas, darker, lighter, mix, save_pair
 
 READ_SCALE = 0.25
 SIZE = 0.75      # the rig below is drawn big; the data is written at this share
@@ -95,8 +95,9 @@ def draw_head(c, look, skin, species):
             c.circle(w * x, h * y, w * r, skin["spot"])
         c.poly([(w * 0.2, h * 0.12), (w * 0.12, 0), (w * 0.3, h * 0.08)], "#f4e1b8")
         c.poly([(w * 0.8, h * 0.12), (w * 0.88, h * 0.0), (w * 0.7, h * 0.08)], "#f4e1b8")
-    c.circle(w * 0.2, h * 0.7, w * 0.06, (255, 150, 170, 140))
-    c.circle(w * 0.8, h * 0.7, w * 0.06, (255, 150, 170, 140))
+    blush = mix(fur, "#ff7f9f", 0.45)   # drawn opaque: a translucent fill would cut a hole
+    c.circle(w * 0.2, h * 0.7, w * 0.06, blush)
+    c.circle(w * 0.8, h * 0.7, w * 0.06, blush)
 
 
 def draw_ear(c, look, skin, species):
