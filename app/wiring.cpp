@@ -1,9 +1,17 @@
 #include "app/wiring.h"
 
+#include "game/front_scenes.h"
+#include "game/shell.h"
+
 namespace duster {
 
 StartupHooks game_startup_hooks() {
-  StartupHooks hooks;  // the core's stand-ins until the game shell lands
+  StartupHooks hooks;
+  hooks.load_stats = load_stats;
+  hooks.register_scenes = [](App& app) {
+    register_scenes(app);
+    register_front_scenes(app);
+  };
   return hooks;
 }
 

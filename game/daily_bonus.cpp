@@ -1,0 +1,241 @@
+#include "game/daily_bonus.h"
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <regex>
+
+#include "core/app.h"
+#include "core/geometry.h"
+#include "core/sounds.h"
+#include "core/ui_effects.h"
+#include "core/utils.h"
+#include "game/neighbours.h"
+#include "platform/display/display.h"
+#include "platform/runtime/runtime.h"
+#include "platform/widget/button.h"
+
+namespace duster {
+
+namespace {
+constexpr int kCycle = 7;
+constexpr const char* kDir = "images/ui/daily_bonus/";
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + int64_t(doe) - 719468;
+}
+
+struct Civil {
+  int64_t y;
+  unsigned m, d;
+};
+
+Civil civil_from_days(int64_t z) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {int64_t(yoe) + era * 400 + (m <= 2), m, d};
+}
+
+int64_t local_day(App& app) {
+  const auto& c = app.rt.clock();
+  const int64_t s = c.epoch_seconds() + c.utc_offset_seconds();
+  return (s >= 0 ? s : s - 86399) / 86400;
+}
+
+// The day number of a stored date: the first three runs of digits are day,
+// month and year; nothing when they are missing or no real date.
+std::optional<int64_t> stored_day(const std::string& text) {
+  static const std::regex digits("[0-9]+");
+  std::array<long long, 3> v{};
+  size_t n = 0;
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), digits); it != std::sregex_iterator() && n < 3; ++it)
+    v[n++] = it->str().size() > 9 ? -1 : std::stoll(it->str());
+  if (n < 3 || v[1] < 1 || v[1] > 12 || v[0] < 1 || v[0] > 31 || v[2] < 0) return std::nullopt;
+  const int64_t day = days_from_civil(v[2], unsigned(v[1]), unsigned(v[0]));
+  const Civil back = civil_from_days(day);
+  if (back.d != unsigned(v[0]) || back.m != unsigned(v[1])) return std::nullopt;  // 31-02-...
+  return day;
+}
+
+void play(App& app, const std::string& name) {
+  if (app.sounds) app.sounds->play_sound(name);
+}
+
+// A text of the language table, or the built-in English one.
+std::string lang_text(App& app, const char* key, const char* fallback) {
+  if (app.curr_lang && app.curr_lang->is_object()) {
+    auto it = app.curr_lang->find(key);
+    if (it != app.curr_lang->end() && it->is_object() && it->value("text", pf::Json()).is_string())
+      return (*it)["text"].get<std::string>();
+  }
+  return fallback;
+}
+
+// Scales a text down evenly so that it is at most `max_width` wide.
+void fit_width(pf::TextNode& t, double max_width) {
+  if (t.width() > max_width) t.xScale = t.yScale = max_width / t.width();
+}
+
+// Presses a button as a finger would: "began" and "ended" on its centre.
+void tap_button(App& app, const pf::NodePtr& button) {
+  if (!button || button->removed()) return;
+  const auto c = button->localToContent(0, 0);
+  for (const char* phase : {"began", "ended"}) {
+    pf::TouchEvent e;
+    e.phase = phase;
+    e.x = e.xStart = c.x;
+    e.y = e.yStart = c.y;
+    e.target = button.get();
+    e.time = app.rt.clock().now_ms();
+    button->dispatch_touch(e);
+  }
+}
+
+// The popup's one touch handler: the first "began" grants the day's coins,
+// then closes the popup through its close button when the touch lies on it,
+// else through the tick.
+void on_touch(const std::weak_ptr<DailyBonusPopup>& weak, const std::weak_ptr<Interface>& weak_i, double x, double y) {
+  auto p = weak.lock();
+  auto i = weak_i.lock();
+  if (!p || !i || p->destroyed() || i->destroyed() || p->clicked) return;
+  auto& app = p->app;
+  p->clicked = true;
+  if (i->coin_counter) i->coin_counter->add_coins(daily_reward(p->day));
+  play(app, "daily_popup_coins");
+  auto close = p->items.count(key("button_close")) ? p->items[key("button_close")] : nullptr;
+  const auto local = p->contentToLocal(x, y);
+  if (close && pointInCircle(local, pf::Point{close->x, close->y}, close->local_bounds().width() / 2)) {
+    tap_button(app, close);
+    return;
+  }
+  play(app, "button_sound");
+  auto b = light_press();
+  b.callback = [weak, weak_i] {
+    auto p = weak.lock();
+    auto i = weak_i.lock();
+    if (p && i && !i->destroyed()) i->dismiss_popup(p);
+  };
+  bounce(app, p->items[key("tick")], b);
+}
+}  // namespace
+
+int daily_reward(int day) {
+  static constexpr int kCoins[kCycle] = {1, 2, 3, 4, 5, 7, 10};
+  return day >= 1 && day <= kCycle ? kCoins[day - 1] : 0;
+}
+
+std::string local_date_text(App& app) {
+  const Civil c = civil_from_days(local_day(app));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02u-%02u-%04lld", c.d, c.m, static_cast<long long>(c.y));
+  return buf;
+}
+
+bool check_daily_bonus(App& app) {
+  if (!app.session.is_object()) app.session = pf::Json::object();
+  auto& s = app.session;
+  const int64_t today = local_day(app);
+  std::optional<int64_t> last;
+  if (s.contains("lastRunDay")) {
+    last = s["lastRunDay"].is_string() ? stored_day(s["lastRunDay"].get<std::string>()) : std::nullopt;
+    if (!last) app.log("DAILY BONUS", "lastRunDay does not read as a date, counted as absent");
+  }
+  bool due = true;
+  if (!last) {
+    s["dailyRewardsCount"] = 1;
+  } else if (const int64_t d = today - *last; d == 1) {
+    const auto& count = s.value("dailyRewardsCount", pf::Json());
+    const int n = count.is_number() ? count.get<int>() : kCycle;
+    s["dailyRewardsCount"] = n >= kCycle || n < 1 ? 1 : n + 1;
+  } else if (d >= 2) {
+    s["dailyRewardsCount"] = 1;
+  } else {
+    due = false;
+  }
+  s["lastRunDay"] = local_date_text(app);
+  if (app.utils) app.utils->saveSession();
+  return due;
+}
+
+std::shared_ptr<DailyBonusPopup> new_daily_bonus_popup(Interface& interface) {
+  if (interface.destroyed()) return nullptr;
+  App& app = interface.app;
+  auto popup = std::make_shared<DailyBonusPopup>(app);
+  const auto& count = app.session.is_object() ? app.session.value("dailyRewardsCount", pf::Json()) : pf::Json();
+  popup->day = count.is_number() ? std::clamp(count.get<int>(), 1, kCycle) : 1;
+  interface.build_popup_frame(popup);
+  auto& d = app.rt.display();
+
+  auto title = d.new_image(popup.get(), std::string(kDir) + "daily_bonus_2.png", 301, 77);
+  title->y = -80;
+  popup->items[key("title")] = title;
+  auto popup_title = d.new_text(popup.get(), lang_text(app, "daily_bonus", "DAILY BONUS"), "Chalkboard-Bold.ttf", 22);
+  popup_title->y = -90;
+  fit_width(*popup_title, 175);
+  popup->items[key("popup_title")] = popup_title;
+
+  for (int i = 1; i <= kCycle; ++i) {
+    const std::string n = std::to_string(i);
+    auto group = popup->add_group("reward_" + n);
+    group->x = (i - 4) * 50 + 3;
+    popup->items[Key{"reward_" + n}] = group;
+    const bool today = i == popup->day;
+    popup->items[Key{"reward_box_" + n}] =
+        d.new_image(group.get(), std::string(kDir) + (today ? "today_no_txt.png" : "day_no_txt.png"), 49, 61);
+    auto label = d.new_text(group.get(), today ? lang_text(app, "today", "TODAY") : lang_text(app, "day", "DAY") + " " + n,
+                            "Chalkboard-Bold.ttf", 12);
+    label->y = -20;
+    fit_width(*label, 39);
+    popup->items[Key{"box_title_" + n}] = label;
+    auto reward = d.new_text(group.get(), "+" + std::to_string(daily_reward(i)), "Chalkboard", 10);
+    reward->x = -5, reward->y = 18;
+    popup->items[Key{"reward_text_" + n}] = reward;
+    auto coin = d.new_image(group.get(), "images/ui/buttons_counter/coin.png", 10, 10);
+    coin->x = reward->x + reward->width() * (1 - reward->anchorX) + 6;
+    coin->y = 18;
+    popup->items[Key{"coin_" + n}] = coin;
+  }
+  auto tick = d.new_image(popup.get(), "images/ui/store/yes.png", 88, 45);
+  tick->y = 65;
+  popup->items[key("tick")] = tick;
+
+  const auto e = screen_edges(app);
+  auto touch = d.new_rect(popup.get(), e.width, e.height);
+  touch->isVisible = false;
+  touch->isHitTestable = true;
+  popup->items[key("touch")] = touch;
+
+  std::weak_ptr<DailyBonusPopup> weak = popup;
+  std::weak_ptr<Interface> weak_i = std::static_pointer_cast<Interface>(interface.shared_from_this());
+  touch->add_touch_listener([weak, weak_i](pf::TouchEvent& ev) {
+    if (ev.phase == "began") on_touch(weak, weak_i, ev.x, ev.y);
+    return true;
+  });
+  popup->on_close = [weak, weak_i] {
+    auto p = weak.lock();
+    if (!p) return;
+    const auto edges = screen_edges(p->app);
+    on_touch(weak, weak_i, edges.cx, edges.cy);
+  };
+  return popup;
+}
+
+void install_daily_bonus(App& app) {
+  auto& n = neighbours(app);
+  n.check_daily_bonus = [](App& a) { return check_daily_bonus(a); };
+  n.new_daily_bonus_popup = [](Interface& i) { new_daily_bonus_popup(i); };
+}
+
+}  // namespace duster

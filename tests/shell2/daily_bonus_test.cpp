@@ -1,0 +1,150 @@
+// The daily bonus: the day check against the stored date, the reward per
+// day of the cycle, and a grant exactly once however the popup is closed.
+#include <gtest/gtest.h>
+
+#include "core/app.h"
+#include "core/utils.h"
+#include "game/daily_bonus.h"
+#include "game/lib_stats.h"
+#include "platform/input/input.h"
+#include "platform/storage/storage.h"
+#include "platform/time/clock.h"
+#include "tests/shell2/game_fixture.h"
+
+namespace duster {
+namespace {
+
+constexpr int64_t kDay = 86400;
+// 2026-03-10 12:00 UTC.
+constexpr int64_t kNoon = 1773144000;
+
+struct DayCase {
+  const char* name;
+  pf::Json last_run_day;     // null: absent
+  pf::Json rewards_count;    // null: absent
+  int64_t now;               // epoch seconds
+  int32_t offset;            // local offset from UTC
+  bool due;
+  pf::Json count_after;      // null: absent
+  const char* stored_after;  // lastRunDay written
+};
+
+TEST(DailyBonus, DayCheckTable) {
+  const DayCase cases[] = {
+      {"first check ever", nullptr, nullptr, kNoon, 0, true, 1, "10-03-2026"},
+      {"next day", "09-03-2026", 3, kNoon, 0, true, 4, "10-03-2026"},
+      {"after day 6", "09-03-2026", 6, kNoon, 0, true, 7, "10-03-2026"},
+      {"after day 7", "09-03-2026", 7, kNoon, 0, true, 1, "10-03-2026"},
+      {"next day, count absent", "09-03-2026", nullptr, kNoon, 0, true, 1, "10-03-2026"},
+      {"two days later", "08-03-2026", 4, kNoon, 0, true, 1, "10-03-2026"},
+      {"a year later", "10-03-2025", 4, kNoon, 0, true, 1, "10-03-2026"},
+      {"same day", "10-03-2026", 5, kNoon, 0, false, 5, "10-03-2026"},
+      {"same day, count absent", "10-03-2026", nullptr, kNoon, 0, false, nullptr, "10-03-2026"},
+      {"a date before the stored one", "15-03-2026", 2, kNoon, 0, false, 2, "10-03-2026"},
+      {"across the month end", "28-02-2026", 2, kNoon - 9 * kDay, 0, true, 3, "01-03-2026"},
+      // 23:30 local on the 9th at UTC+1, then 00:30 local on the 10th at
+      // UTC+2: 25 hours of wall time apart but one calendar day.
+      {"across a daylight-saving change", "09-03-2026", 2, kNoon - 12 * 3600 + 1800 - 7200, 7200, true, 3,
+       "10-03-2026"},
+      {"local date ahead of UTC", "10-03-2026", 2, kNoon + 11 * 3600, 3600, true, 3, "11-03-2026"},
+      {"a bad date", "yesterday", 4, kNoon, 0, true, 1, "10-03-2026"},
+      {"no real date", "31-02-2026", 4, kNoon, 0, true, 1, "10-03-2026"},
+      {"not a text", 12, 4, kNoon, 0, true, 1, "10-03-2026"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    pf::test::Harness h(test::game_options());
+    App app(h.rt());
+    app.make_utils();
+    app.session = pf::Json::object();
+    if (!c.last_run_day.is_null()) app.session["lastRunDay"] = c.last_run_day;
+    if (!c.rewards_count.is_null()) app.session["dailyRewardsCount"] = c.rewards_count;
+    h.rt().clock().set_epoch_seconds(c.now);
+    h.rt().clock().set_utc_offset_seconds(c.offset);
+    EXPECT_EQ(check_daily_bonus(app), c.due);
+    EXPECT_EQ(app.session.value("dailyRewardsCount", pf::Json()), c.count_after);
+    EXPECT_EQ(app.session["lastRunDay"], c.stored_after);
+    // Saved at once: the day is counted even if the popup is never answered.
+    EXPECT_NE(h.rt().storage().read("session.dat").value_or("").find(c.stored_after), std::string::npos);
+  }
+}
+
+TEST(DailyBonus, RewardPerDay) {
+  const int expected[] = {0, 1, 2, 3, 4, 5, 7, 10, 0};
+  for (int day = 0; day <= 8; ++day) EXPECT_EQ(daily_reward(day), expected[day]) << day;
+}
+
+// The first arrival in the town shows the popup for the stored day.
+struct BonusGame : test::Game {
+  void arrive(int day) {
+    start();
+    app->session["lastRunDay"] = local_date_text(*app);
+    // Yesterday, so that `day` is offered today.
+    h.rt().clock().set_epoch_seconds(h.rt().clock().epoch_seconds() + kDay);
+    app->session["dailyRewardsCount"] = day - 1;
+    if (day == 1) app->session.erase("lastRunDay");
+    coins_before = app->stats->data->coins;
+    go("game_town");
+    h.advance(700);  // the bounce-in
+    popup = std::dynamic_pointer_cast<DailyBonusPopup>(town()->interface->top_popup());
+  }
+  int coins() { return app->stats->data->coins; }
+  int coins_before = 0;
+  std::shared_ptr<DailyBonusPopup> popup;
+};
+
+TEST(DailyBonus, TheDaysRewardIsGrantedOnceWhateverClosesThePopup) {
+  enum Way { TapAnywhere, TapClose, BackKey, TapThenBack, BackThenTap };
+  for (Way way : {TapAnywhere, TapClose, BackKey, TapThenBack, BackThenTap}) {
+    SCOPED_TRACE(way);
+    BonusGame g;
+    g.arrive(6);
+    ASSERT_TRUE(g.popup);
+    EXPECT_EQ(g.popup->day, 6);
+    auto close = g.popup->items.at(key("button_close"));
+    switch (way) {
+      case TapAnywhere: g.h.tap(240, 200); break;
+      case TapClose: g.tap(*close); break;
+      case BackKey: g.h.key("back"); break;
+      case TapThenBack: g.h.tap(240, 200), g.h.key("back"); break;
+      case BackThenTap: g.h.key("back"), g.h.tap(240, 200); break;
+    }
+    g.h.advance(1500);
+    EXPECT_EQ(g.coins(), g.coins_before + 7);
+    EXPECT_TRUE(g.popup->destroyed());
+    EXPECT_EQ(g.town()->interface->top_popup(), nullptr);
+    EXPECT_FALSE(g.town()->interface->touch_blocked());
+    // The town goes on: the back key now leads home.
+    g.h.key("back");
+    g.h.advance(400);
+    EXPECT_EQ(g.scene(), "menu");
+  }
+}
+
+TEST(DailyBonus, FirstStartOffersDayOneAndTheSameDayNothing) {
+  BonusGame g;
+  g.arrive(1);
+  ASSERT_TRUE(g.popup);
+  EXPECT_EQ(g.popup->day, 1);
+  EXPECT_TRUE(g.app->notifications_init_blocked || !g.app->setting("push_notifications"));
+  auto today = std::dynamic_pointer_cast<pf::ImageNode>(g.popup->items.at(key("reward_box_1")));
+  EXPECT_EQ(today->path, "images/ui/daily_bonus/today_no_txt.png");
+  auto label = std::dynamic_pointer_cast<pf::TextNode>(g.popup->items.at(key("box_title_2")));
+  EXPECT_EQ(label->text(), "DAY 2");
+  EXPECT_LE(label->width() * label->xScale, 39.01);
+  // A tap near the top edge lies outside the touch area: nothing.
+  g.h.tap(240, 10);
+  g.h.advance(500);
+  EXPECT_EQ(g.coins(), g.coins_before);
+  g.h.tap(240, 160);
+  g.h.advance(1000);
+  EXPECT_EQ(g.coins(), g.coins_before + 1);
+  // Back in the town the same day: no popup.
+  g.go("game_album");
+  g.go("game_town");
+  g.h.advance(700);
+  EXPECT_EQ(g.town()->interface->top_popup(), nullptr);
+}
+
+}  // namespace
+}  // namespace duster
