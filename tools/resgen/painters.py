@@ -241,7 +241,7 @@ def p_coins_frame(c, e):
 @painter("day_box")
 def p_day_box(c, e):
     today = e.opt("today") == "1"
-    col = PINK if today else BLUE
+    col = PINK if today else PURPLE
     c.rect(1, 1, c.w - 2, c.h - 2, darker(col, 0.3), r=9)
     c.rect(2.5, 2.5, c.w - 5, c.h - 6, col, r=8)
     c.rect(5, 18, c.w - 10, c.h - 25, darker(col, 0.3), r=6)   # under the white "+n" reward
