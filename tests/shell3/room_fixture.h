@@ -173,13 +173,16 @@ class FixtureScene : public GameScene {
     room->choose_minigames(fixture_stains(), fixture_areas(app_, room, counts_), kWebs);
   }
   void hide(const std::string& phase) override {
-    if (phase == "will" && room) {
+    if (phase == "will") {
       if (app_.Particles) app_.Particles->clear();
-      room->destroy();
-      room.reset();
+      destroy();
     } else if (phase == "did") {
       app_.rt.scenes().remove("game_fixture");
     }
+  }
+  void destroy() override {
+    if (room) room->destroy();
+    room.reset();
   }
   void onBackButtonPressed() override {
     if (room) room->interface->onBackButtonPressed();
@@ -195,7 +198,13 @@ class FixtureScene : public GameScene {
 class RoomTest : public ::testing::Test {
  public:
   explicit RoomTest(pf::test::HarnessOptions options = {}) : h(options) {}
-  ~RoomTest() override { app.reset(); }
+  ~RoomTest() override { reset_app(); }
+
+  // Removes the scenes (their rooms go with them) and then the app.
+  void reset_app() {
+    for (const char* name : {"game_fixture", "game_town", "menu", "game_album"}) rt->scenes().remove(name);
+    app.reset();
+  }
 
   App& boot() {
     app = std::make_unique<App>(*rt);

@@ -52,8 +52,7 @@ TEST_F(RoomBase, StainsAndSignsFollowTheWishedMiniGames) {
       }
     }
     EXPECT_TRUE(item(r, "stain_fixed_1_2") || std::count(c.active.begin(), c.active.end(), 1));
-    rt->scenes().remove("game_fixture");
-    app.reset();
+    reset_app();
   }
 }
 
@@ -265,7 +264,7 @@ TEST_F(RoomBase, LeavingTheRoom) {
     EXPECT_EQ(rt->scenes().current_name(), "game_town");
     EXPECT_EQ(app->costumers_served.value_or(0), c.finish_one ? 1 : 0);
     h.advance(400);
-    app.reset();
+    reset_app();
   }
 }
 
