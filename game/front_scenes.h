@@ -7,6 +7,9 @@
 
 namespace duster {
 
+// Unset services get stand-ins: a more-games button that shows and does
+// nothing, a notification start that only clears
+// `notifications_init_blocked`; the rest do nothing.
 void register_front_scenes(App& app, FrontServices services = {});
 
 }  // namespace duster

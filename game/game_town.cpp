@@ -229,12 +229,15 @@ void GameTown::place_scenery() {
     add_element(Element::Tree, stand(app, layers["tree_front"].get(), tree_image(kind), s.w, s.h, x, 252));
   }
 
-  const double mask_scale = app.suffix == "-hd" ? 0.5 : 1;
   for (int pos = 1; pos <= 7; ++pos) {
     const int art = kHouseArt[pos - 1];
     const std::string base = std::string(kHouses) + "house_" + std::to_string(art);
     auto house = stand(app, layers["house"].get(), base + ".png", 270, 231, kHouseX[pos - 1], 253);
-    if (auto mask = pf::load_mask(app.rt.display(), base + "_m.png")) {
+    const std::string mask_file = base + "_m.png";
+    if (auto mask = pf::load_mask(app.rt.display(), mask_file)) {
+      // The "-hd" mask holds twice the pixels.
+      const std::string file = app.rt.display().resolve_image(mask_file);
+      const double mask_scale = file.size() > 7 && file.compare(file.size() - 7, 7, "-hd.png") == 0 ? 0.5 : 1;
       pf::set_mask(*house, mask);
       auto& use = *pf::look_of(*house).mask;
       use.x = kMaskX[art - 1], use.y = kMaskY[art - 1];

@@ -84,12 +84,14 @@ struct BonusGame : test::Game {
     app->session["dailyRewardsCount"] = day - 1;
     if (day == 1) app->session.erase("lastRunDay");
     coins_before = app->stats->data->coins;
-    go("game_town");
-    h.advance(700);  // the bounce-in
+    scenes().go_to("game_town", "crossFade", 300);
+    blocked_at_build = app->notifications_init_blocked;
+    h.advance(1100);  // the fade and the bounce-in
     popup = std::dynamic_pointer_cast<DailyBonusPopup>(town()->interface->top_popup());
   }
   int coins() { return app->stats->data->coins; }
   int coins_before = 0;
+  bool blocked_at_build = false;
   std::shared_ptr<DailyBonusPopup> popup;
 };
 
@@ -126,7 +128,8 @@ TEST(DailyBonus, FirstStartOffersDayOneAndTheSameDayNothing) {
   g.arrive(1);
   ASSERT_TRUE(g.popup);
   EXPECT_EQ(g.popup->day, 1);
-  EXPECT_TRUE(g.app->notifications_init_blocked || !g.app->setting("push_notifications"));
+  EXPECT_TRUE(g.blocked_at_build);
+  EXPECT_FALSE(g.app->notifications_init_blocked);  // the notification start lifted it
   auto today = std::dynamic_pointer_cast<pf::ImageNode>(g.popup->items.at(key("reward_box_1")));
   EXPECT_EQ(today->path, "images/ui/daily_bonus/today_no_txt.png");
   auto label = std::dynamic_pointer_cast<pf::TextNode>(g.popup->items.at(key("box_title_2")));

@@ -154,5 +154,32 @@ TEST(Menu, EnteringTheMenuStartsTheGameFlowAfresh) {
   EXPECT_TRUE(g.menu()->items.count(key("crosspromo_bg")));
 }
 
+TEST(Menu, SettingsDecideThePrivacyLinkAndTheMoreGamesButton) {
+  struct Case {
+    const char* name;
+    pf::Json settings;
+    bool privacy, more_games;
+  };
+  const Case cases[] = {
+      {"defaults", pf::Json::object(), true, true},
+      {"no cross-promotion", {{"hide_crosspromo", true}}, true, false},
+      {"no ads", {{"showAds", false}}, true, false},
+      {"no privacy button", {{"hide_privacy_button", true}}, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Game g;
+    g.start();
+    g.app->tovira_settings.update(c.settings);
+    g.app->session["lastRunDay"] = "01-01-1999";
+    g.go("game_town");
+    g.go("menu");
+    auto* m = g.menu();
+    EXPECT_EQ(m->items.count(key("privacy")) > 0, c.privacy);
+    EXPECT_EQ(m->items.count(key("crosspromo")) > 0, c.more_games);
+    EXPECT_TRUE(m->items.count(key("crosspromo_bg")) && m->items.count(key("crosspromo_text")));
+  }
+}
+
 }  // namespace
 }  // namespace duster
