@@ -7,9 +7,9 @@
 
 #include "core/app.h"
 #include "core/geometry.h"
-#include "core/sounds.h"
 #include "core/ui_effects.h"
 #include "core/utils.h"
+#include "game/front_util.h"
 #include "game/neighbours.h"
 #include "platform/display/display.h"
 #include "platform/runtime/runtime.h"
@@ -69,20 +69,6 @@ std::optional<int64_t> stored_day(const std::string& text) {
   return day;
 }
 
-void play(App& app, const std::string& name) {
-  if (app.sounds) app.sounds->play_sound(name);
-}
-
-// A text of the language table, or the built-in English one.
-std::string lang_text(App& app, const char* key, const char* fallback) {
-  if (app.curr_lang && app.curr_lang->is_object()) {
-    auto it = app.curr_lang->find(key);
-    if (it != app.curr_lang->end() && it->is_object() && it->value("text", pf::Json()).is_string())
-      return (*it)["text"].get<std::string>();
-  }
-  return fallback;
-}
-
 // Scales a text down evenly so that it is at most `max_width` wide.
 void fit_width(pf::TextNode& t, double max_width) {
   if (t.width() > max_width) t.xScale = t.yScale = max_width / t.width();
@@ -113,14 +99,14 @@ void on_touch(const std::weak_ptr<DailyBonusPopup>& weak, const std::weak_ptr<In
   auto& app = p->app;
   p->clicked = true;
   if (i->coin_counter) i->coin_counter->add_coins(daily_reward(p->day));
-  play(app, "daily_popup_coins");
+  play_effect(app, "daily_popup_coins");
   auto close = p->items.count(key("button_close")) ? p->items[key("button_close")] : nullptr;
   const auto local = p->contentToLocal(x, y);
   if (close && pointInCircle(local, pf::Point{close->x, close->y}, close->local_bounds().width() / 2)) {
     tap_button(app, close);
     return;
   }
-  play(app, "button_sound");
+  play_effect(app, "button_sound");
   auto b = light_press();
   b.callback = [weak, weak_i] {
     auto p = weak.lock();

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "core/app.h"
-#include "core/sounds.h"
 #include "core/ui_effects.h"
 #include "core/utils.h"
+#include "game/front_util.h"
 #include "platform/anim/particles.h"
 #include "platform/display/display.h"
 #include "platform/display/look.h"
@@ -35,10 +35,6 @@ const int kHouseArt[] = {7, 3, 4, 6, 1, 5, 2};
 const double kHouseX[] = {190, 540, 870, 1210, 1470, 1835, 2140};
 const double kMaskX[] = {0, 0, 0, 0, 0, 15, 0};
 const double kMaskY[] = {0, 10, 15, 0, 0, 10, 11};
-
-void play(App& app, const std::string& name) {
-  if (app.sounds) app.sounds->play_sound(name);
-}
 
 // An image of w x h standing on the line y (its bottom edge on it).
 std::shared_ptr<pf::ImageNode> stand(App& app, pf::Group* layer, const std::string& path, double w, double h, double x,
@@ -341,7 +337,7 @@ void GameTown::choose(size_t i, const std::string& sound) {
   auto& c = customers[i];
   if (!c.bubble) return;
   interface->disable_touch();
-  play(app, sound);
+  play_effect(app, sound);
   auto b = light_press();
   b.name = "transition";
   b.flipped = c.bubble->xScale;
@@ -378,7 +374,7 @@ void GameTown::element_touch(size_t i, pf::TouchEvent& e) {
     bounce(app, node, b);
   }
   auto& el = elements[i];
-  if (el.kind != Element::House) play(app, "elements_touch");
+  if (el.kind != Element::House) play_effect(app, "elements_touch");
   if (el.kind == Element::Lamp) toggle_lamp(el);
   if (el.kind != Element::House) return;
   const std::string bell = "doorbell_0" + std::to_string(app.rt.random().range(1, 5));
@@ -391,7 +387,7 @@ void GameTown::element_touch(size_t i, pf::TouchEvent& e) {
       break;
     }
   }
-  play(app, bell);
+  play_effect(app, bell);
 }
 
 void GameTown::toggle_lamp(Element& lamp) {
@@ -543,11 +539,7 @@ void GameTownScene::onBackButtonPressed() {
   app_.log(kTag, "back button pressed game_town");
   if (!town_ || !town_->interface) return;
   auto& i = *town_->interface;
-  if (auto popup = i.top_popup()) {
-    if (!i.release_button(*popup, "button_close")) i.release_button(*popup, "button_arrow");
-    return;
-  }
-  i.release_button(i, "button_home");
+  if (!close_top_popup(i)) i.release_button(i, "button_home");
 }
 
 }  // namespace duster

@@ -5,6 +5,7 @@
 #include "core/sounds.h"
 #include "core/ui_effects.h"
 #include "core/utils.h"
+#include "game/front_util.h"
 #include "platform/display/display.h"
 #include "platform/display/sprite.h"
 #include "platform/runtime/runtime.h"
@@ -15,12 +16,6 @@ namespace duster {
 
 namespace {
 constexpr const char* kDir = "images/menu/";
-
-std::string lang_or(App& app, const char* key, const char* fallback) {
-  if (!app.curr_lang) return fallback;
-  const auto& t = app.curr_lang->value(key, pf::Json::object());
-  return t.is_object() && t.value("text", pf::Json()).is_string() ? t["text"].get<std::string>() : fallback;
-}
 }  // namespace
 
 std::weak_ptr<Menu> Menu::weak_self() { return std::static_pointer_cast<Menu>(shared_from_this()); }
@@ -215,15 +210,10 @@ void Menu::open_privacy() {
 
 void Menu::onBackButtonPressed() {
   if (!interface) return;
-  if (auto popup = interface->top_popup()) {
-    if (!interface->release_button(*popup, "button_close")) interface->release_button(*popup, "button_arrow");
-    return;
-  }
-  if (!app.native_alert) return;
-  const bool lang = app.curr_lang != nullptr;
-  app.native_alert(lang ? lang_or(app, "native_confirm", "Confirmation") : "Confirmation",
-                   lang ? lang_or(app, "native_do_exit", "Do you really want to exit?") : "Do you really want to exit?",
-                   {lang ? lang_or(app, "native_yes", "Yes") : "Yes", lang ? lang_or(app, "native_no", "No") : "No"},
+  if (close_top_popup(*interface) || !app.native_alert) return;
+  app.native_alert(lang_text(app, "native_confirm", "Confirmation"),
+                   lang_text(app, "native_do_exit", "Do you really want to exit?"),
+                   {lang_text(app, "native_yes", "Yes"), lang_text(app, "native_no", "No")},
                    [&app = app](const pf::AlertEvent& e) {
                      if (e.action == "clicked" && e.index == 1) app.rt.native().quit();
                    });
