@@ -90,6 +90,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
   c.runtime.offscreen = c.runtime.headless && shots;
   c.runtime.audio_device = !c.runtime.headless;
   c.runtime.debug = c.debug;
+  c.runtime.system_time = true;  // dates (daily bonus, first start) follow the real calendar
   if (c.seed) c.runtime.seed = *c.seed;
   return {c, ""};
 }
