@@ -1,6 +1,7 @@
 #include "game/lib_room.h"
 
 #include <cmath>
+#include <set>
 
 #include "core/app.h"
 #include "core/sounds.h"
@@ -47,6 +48,12 @@ pf::ParticleSettings sparkle_images() {
 pf::NodePtr Stage::tool_named(const std::string& tool) const {
   if (auto g = groups.find(tool); g != groups.end()) return g->second;
   return item(*this, tool);
+}
+
+const Costumer* current_costumer(const App& app) {
+  const int i = app.current_costumer;
+  if (!app.costumers || i < 1 || i > static_cast<int>(app.costumers->size())) return nullptr;
+  return &(*app.costumers)[i - 1];
 }
 
 RoomPtr new_room(App& app) {
@@ -161,9 +168,7 @@ void Room::choose_minigames(const std::vector<StainList>& lists, const std::vect
   std::set<int> active{1, 2};
   if (app.costumers) {
     active.clear();
-    if (app.current_costumer >= 0 && app.current_costumer < static_cast<int>(app.costumers->size()))
-      active.insert((*app.costumers)[app.current_costumer].minigames.begin(),
-                    (*app.costumers)[app.current_costumer].minigames.end());
+    if (const auto* c = current_costumer(app)) active.insert(c->minigames.begin(), c->minigames.end());
   }
   const auto e = screen_edges(app);
   auto& rnd = app.rt.random();

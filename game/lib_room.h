@@ -26,6 +26,7 @@
 namespace duster {
 
 class Interface;
+struct Costumer;
 
 // A draggable tool of a mini-game or of a room-level stage, kept in its
 // stage's `groups` or `items` under its name.
@@ -175,6 +176,10 @@ class Room : public Stage, public RoomCalls {
   bool win_started_ = false;
 };
 using RoomPtr = std::shared_ptr<Room>;
+
+// `costumers[current_costumer]` (the index counts from 1), or null when
+// there is no such customer.
+const Costumer* current_costumer(const App& app);
 
 // new_room: a room whose base create has run.
 RoomPtr new_room(App& app);

@@ -7,6 +7,7 @@
 #include "core/ui_effects.h"
 #include "core/utils.h"
 #include "game/lib_ads_iface.h"
+#include "game/lib_room.h"
 #include "game/neighbours.h"
 #include "platform/display/display.h"
 #include "platform/input/input.h"
@@ -37,11 +38,8 @@ class EndingPopup : public Popup {
     ui.start_transition(key("popups_bg"), ui.layers["popups_bg"], {{"alpha", 1}},
                         {.time = 250, .easing = pf::easing::inSine});
     std::weak_ptr<EndingPopup> weak = std::static_pointer_cast<EndingPopup>(shared_from_this());
-    const Costumer* c = nullptr;
-    if (app.costumers && app.current_costumer >= 0 && app.current_costumer < static_cast<int>(app.costumers->size()))
-      c = &(*app.costumers)[app.current_costumer];
-    else
-      app.log(kTag, "No current customer: the fox alone");
+    const Costumer* c = current_costumer(app);
+    if (!c) app.log(kTag, "No current customer: the fox alone");
     if (c) {
       costumer = add_item(key("costumer"), new_character(app, c->name, 1, true));
       costumer->xScale = -1;

@@ -165,10 +165,11 @@ inline std::vector<StainList> fixture_stains() {
 // The room scene of the fixture, shaped like every room scene.
 class FixtureScene : public GameScene {
  public:
-  FixtureScene(App& app, FixtureCounts& counts) : app_(app), counts_(counts) {}
+  FixtureScene(App& app, FixtureCounts& counts, std::string name = "game_fixture")
+      : app_(app), counts_(counts), name_(std::move(name)) {}
   void create() override {
     room = new_room(app_);
-    room->room_name = "game_fixture";
+    room->room_name = name_;
     view()->insert(room);
     room->choose_minigames(fixture_stains(), fixture_areas(app_, room, counts_), kWebs);
   }
@@ -177,7 +178,7 @@ class FixtureScene : public GameScene {
       if (app_.Particles) app_.Particles->clear();
       destroy();
     } else if (phase == "did") {
-      app_.rt.scenes().remove("game_fixture");
+      app_.rt.scenes().remove(name_);
     }
   }
   void destroy() override {
@@ -193,6 +194,7 @@ class FixtureScene : public GameScene {
  private:
   App& app_;
   FixtureCounts& counts_;
+  std::string name_;
 };
 
 class RoomTest : public ::testing::Test {
@@ -202,7 +204,8 @@ class RoomTest : public ::testing::Test {
 
   // Removes the scenes (their rooms go with them) and then the app.
   void reset_app() {
-    for (const char* name : {"game_fixture", "game_town", "menu", "game_album"}) rt->scenes().remove(name);
+    for (const std::string& name : {room_scene, std::string("game_town"), std::string("menu"), std::string("game_album")})
+      rt->scenes().remove(name);
     app.reset();
   }
 
@@ -226,7 +229,7 @@ class RoomTest : public ::testing::Test {
     if (wished) {
       app->costumers = std::vector<Costumer>{
           {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 1, .minigames = *wished, .house_id = 1}};
-      app->current_costumer = 0;
+      app->current_costumer = 1;
     }
     register_scenes(*app);
     rt->scenes().add("game_fixture", [this] { return std::make_shared<FixtureScene>(*app, counts); });
@@ -234,7 +237,7 @@ class RoomTest : public ::testing::Test {
     return room();
   }
   Room& room() { return *scene().room; }
-  FixtureScene& scene() { return *dynamic_cast<FixtureScene*>(rt->scenes().scene("game_fixture")); }
+  FixtureScene& scene() { return *dynamic_cast<FixtureScene*>(rt->scenes().scene(room_scene)); }
   Interface& ui() { return *room().interface; }
 
   pf::NodePtr item(const Object& o, const std::string& name) {
@@ -305,6 +308,7 @@ class RoomTest : public ::testing::Test {
   pf::Runtime* rt = &h.rt();
   std::unique_ptr<App> app;
   FixtureCounts counts;
+  std::string room_scene = "game_fixture";  // the scene the fixture room is under
 };
 
 }  // namespace duster
