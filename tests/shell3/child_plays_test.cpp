@@ -24,8 +24,8 @@ class ChildPlays : public RoomTest {
  public:
   ChildPlays() : RoomTest(game_options()) {}
   ~ChildPlays() override {
-    reset_app();
     startup.reset();
+    reset_app();
   }
   GameTown* town() {
     auto* s = dynamic_cast<GameTownScene*>(rt->scenes().scene("game_town"));
