@@ -13,8 +13,8 @@ namespace duster {
 const char* const kUsage =
     "usage: dusterlings [options]\n"
     "  --store NAME          target store: play (default), amazon, itunes, windows, solvaranto\n"
-    "  --device PROFILE      device profile: android-phone (default), iphone, android-tablet-19,\n"
-    "                        android-tablet-33, simulator\n"
+    "  --device PROFILE      device profile: android-phone (default), android-phone-33,\n"
+    "                        android-tablet-19, iphone, simulator\n"
     "  --documents DIR       documents folder (default: the per-user data folder)\n"
     "  --headless            no window\n"
     "  --run-for MS          quit cleanly after MS milliseconds of game time\n"
