@@ -29,6 +29,10 @@ function(duster_test name)
   if(TARGET resources)
     add_dependencies(${name} resources)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;DUSTER_SOURCE_DIR=${CMAKE_SOURCE_DIR};DUSTER_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  # Every run of the binary (discovery and each test) goes through `cmake -E
+  # env`, which sets the drivers and the tree's folders.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+    ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+    DUSTER_SOURCE_DIR=${CMAKE_SOURCE_DIR} DUSTER_BUILD_DIR=${CMAKE_BINARY_DIR})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()
