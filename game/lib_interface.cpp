@@ -296,6 +296,7 @@ void Interface::onBackButtonPressed() {
 // --- Toolbars ---
 
 void Interface::town_ui() {
+  if (destroyed()) return;
   const auto e = screen_edges(app);
   const double l = coin_counter->x - coin_counter->local_bounds().width();
   auto* layer = layers["interface"].get();
@@ -310,12 +311,14 @@ void Interface::town_ui() {
 }
 
 void Interface::album_ui() {
+  if (destroyed()) return;
   const auto e = screen_edges(app);
   new_button({.name = "button_arrow", .x = e.left + e.safe + 25, .y = 0, .xScale = -1, .group = layers["interface"].get()});
   on_arrow = [this] { app.rt.scenes().go_to("game_town", kFade, kFadeTime); };
 }
 
 void Interface::game_ui() {
+  if (destroyed()) return;
   const auto e = screen_edges(app);
   new_button({.name = "button_arrow", .x = e.left + e.safe + 25, .y = 0, .xScale = -1, .group = layers["interface"].get()});
   on_arrow = [this] { room_arrow(); };

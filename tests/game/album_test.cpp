@@ -147,7 +147,9 @@ TEST_F(AlbumTest, BuyingTheSecondStickerOfPageFiveShowsFifteen) {
   EXPECT_EQ(record().coins, 15);
   ASSERT_EQ(buys(), 1);
   for (const auto& c : rt->extensions().load(kFirebaseAnalytics)->calls())
-    if (c.operation == "LogEvent" && c.args[0] == "buy_sticker") EXPECT_EQ(c.args[1], (Json{{"page_5", "6"}}));
+    if (c.operation == "LogEvent" && c.args[0] == "buy_sticker") {
+      EXPECT_EQ(c.args[1], (Json{{"page_5", "6"}}));
+    }
   EXPECT_FALSE(dark(sticker));
 }
 

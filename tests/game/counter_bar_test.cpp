@@ -100,7 +100,9 @@ TEST_F(BarTest, SetProgressStateTable) {
     EXPECT_EQ(bar->progress, r.value);
     EXPECT_EQ(bar->shown, r.shown);
     EXPECT_EQ(timer_runs(), r.timer);
-    if (r.fill >= 0) EXPECT_DOUBLE_EQ(bar->fill_scale(), r.fill);
+    if (r.fill >= 0) {
+      EXPECT_DOUBLE_EQ(bar->fill_scale(), r.fill);
+    }
     h.advance(450);
     EXPECT_EQ(bar->alpha, r.shown ? 1 : 0);
     EXPECT_EQ(bar->y, r.shown ? e.bottom : e.bottom + 6);
