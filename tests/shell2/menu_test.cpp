@@ -7,6 +7,7 @@
 
 #include "core/app.h"
 #include "core/sounds.h"
+#include "platform/audio/audio.h"
 #include "platform/native/native.h"
 #include "platform/storage/storage.h"
 #include "platform/runtime/runtime.h"
@@ -143,7 +144,12 @@ TEST(Menu, EnteringTheMenuStartsTheGameFlowAfresh) {
   g.app->last_room = 3;
   g.app->prev_minigames[3] = {1, 2};
   g.app->costumers_served = 4;
+  const auto effect = g.app->sounds->play_sound("doorbell_01", std::nullopt, -1);
+  ASSERT_TRUE(effect && *effect > 0);
   g.go("menu");
+  // Every sound stops but the music.
+  EXPECT_FALSE(g.h.rt().audio().is_playing(*effect));
+  EXPECT_TRUE(g.h.rt().audio().is_playing(*g.app->sounds->get_sound_channel("bgMusic")));
   EXPECT_FALSE(g.app->costumers);
   EXPECT_FALSE(g.app->last_room);
   EXPECT_TRUE(g.app->prev_minigames.empty());
