@@ -49,7 +49,11 @@ void light_bounce(App& app, const pf::NodePtr& node, std::function<void()> done)
 }  // namespace
 
 PopupPtr Interface::new_unlock_sticker_popup(int page, int slot, std::function<void()> bought) {
-  if (destroyed() || page < 1 || page > kAlbumPages || slot < 1 || slot > kPageSlots) return nullptr;
+  if (destroyed()) return nullptr;
+  if (page < 1 || page > kAlbumPages || slot < 1 || slot > kPageSlots) {
+    app.log("LIB_INTERFACE", "no album item on page " + std::to_string(page) + ", slot " + std::to_string(slot));
+    return nullptr;
+  }
   auto popup = std::make_shared<StickerPopup>(app);
   build_popup_frame(popup);
   const bool titles = app.tovira_settings.value("hide_popup_titles", pf::Json()) != pf::Json(true);

@@ -316,6 +316,9 @@ TEST_F(RoomArrowTest, AnOpenMiniGameAsksAndAConfirmedExitHidesIt) {
   EXPECT_EQ(heard[0].x, 100);
   EXPECT_EQ(heard[0].y, 90);
   EXPECT_EQ(asked, 1);
+  // The room base shows a close cross on the arrow while a mini-game is open.
+  auto arrow = std::static_pointer_cast<pf::ImageButton>(item(*iface, "button_arrow"));
+  arrow->default_image()->path = "images/ui/buttons_counter/button_close.png";
   rt->bus().set_recording(false);
   rt->bus().set_recording(true);
   answer(true);
@@ -324,6 +327,8 @@ TEST_F(RoomArrowTest, AnOpenMiniGameAsksAndAConfirmedExitHidesIt) {
     if (e["name"] == "minigame_event")
       raised = e == Json{{"name", "minigame_event"}, {"phase", "hide"}, {"id", 2}, {"time", 500}};
   EXPECT_TRUE(raised);
+  EXPECT_EQ(arrow->default_image()->path, "images/ui/buttons_counter/button_arrow.png");
+  EXPECT_EQ(arrow->over_image()->path, "images/ui/buttons_counter/button_arrow.png");
   EXPECT_TRUE(iface->touch_blocked());
   h.advance(600);
   EXPECT_EQ(minigame->alpha, 0);
