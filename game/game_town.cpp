@@ -110,12 +110,10 @@ void GameTown::create() {
   double ref = 0;
   if (!customers.empty()) {
     ref = customers.front().character->x;
-    bool found = false;
-    if (current)
-      for (const auto& c : customers)
-        if (c.room_id == current->room_id && c.house_id == current->house_id) ref = c.character->x, found = true;
-    if (!current && !found)
-      for (const auto& c : customers) ref = std::min(ref, c.character->x);
+    for (const auto& c : customers) {
+      if (!current) ref = std::min(ref, c.character->x);
+      else if (c.room_id == current->room_id && c.house_id == current->house_id) ref = c.character->x;
+    }
   }
   first_scroll = e.width / 4 - (ref + 45) / 0.9;
   world_scroll->setContentPosition(first_scroll, 0);

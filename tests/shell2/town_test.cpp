@@ -132,7 +132,7 @@ TEST(Town, ADragOverTenPointsScrollsAndGreetsNobody) {
   }
 }
 
-TEST(Town, ADragFromAHouseScrollsTheStreetAnywhere) {
+TEST(Town, TheStreetTakesDragsAtEveryOffset) {
   TownGame g;
   g.enter();
   auto* t = g.town();
@@ -239,6 +239,10 @@ TEST(Town, HousesLampsAndTheServedCustomer) {
   t->world_scroll->setContentPosition(0, 0);
   g.h.advance(100);
   g.tap(*house1.node, 0, -40);
+  g.h.advance(600);
+  EXPECT_FALSE(t->game_choosen);
+  // The served customer itself takes no touches.
+  g.tap(*t->customers[0].character, 0, -40);
   g.h.advance(600);
   EXPECT_FALSE(t->game_choosen);
   EXPECT_FALSE(t->interface->touch_blocked());
