@@ -149,5 +149,21 @@ TEST(DailyBonus, FirstStartOffersDayOneAndTheSameDayNothing) {
   EXPECT_EQ(g.town()->interface->top_popup(), nullptr);
 }
 
+TEST(DailyBonus, TapsDuringTheBounceInGrantNothing) {
+  test::Game g;
+  g.start();
+  const int coins = g.app->stats->data->coins;
+  g.go("game_town");  // the fade; the popup is still bouncing in
+  g.h.tap(240, 160);
+  g.h.advance(300);
+  EXPECT_EQ(g.app->stats->data->coins, coins);
+  auto popup = std::dynamic_pointer_cast<DailyBonusPopup>(g.town()->interface->top_popup());
+  ASSERT_TRUE(popup);
+  EXPECT_FALSE(popup->clicked);
+  g.h.tap(240, 160);
+  g.h.advance(1000);
+  EXPECT_EQ(g.app->stats->data->coins, coins + 1);
+}
+
 }  // namespace
 }  // namespace duster
