@@ -1,0 +1,204 @@
+#include "tests/e2e/monkey.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "app/wiring.h"
+#include "core/utils.h"
+#include "game/costumers.h"
+#include "game/lib_stats.h"
+#include "platform/display/display.h"
+#include "platform/scene/scenes.h"
+
+namespace duster::test {
+namespace {
+
+pf::test::HarnessOptions options(uint64_t seed) {
+  pf::test::HarnessOptions o;
+  o.seed = seed;
+  o.resource_dir = DUSTER_RESOURCE_DIR;
+  return o;
+}
+
+const std::set<std::string>& known_scenes() {
+  static const std::set<std::string> names = [] {
+    std::set<std::string> s{"menu", "game_town", "game_album"};
+    for (int id = 1; id <= 7; ++id) s.insert(room_scene(id));
+    return s;
+  }();
+  return names;
+}
+
+// Every node under `n` that listens to touches and would take one now.
+void touchable(const pf::NodePtr& n, std::vector<pf::NodePtr>& out) {
+  if (!n || n->removed()) return;
+  if (n->has_touch_listeners() && n->takes_touches()) out.push_back(n);
+  if (auto g = std::dynamic_pointer_cast<pf::Group>(n))
+    for (const auto& c : g->children()) touchable(c, out);
+}
+
+std::string fmt(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
+}
+
+}  // namespace
+
+Monkey::Monkey(uint64_t seed)
+    : h(options(seed)), seed_(seed), rnd_(seed * 7919 + 17), trace_(std::getenv("MONKEY_TRACE") != nullptr) {
+  app = std::make_unique<App>(h.rt());
+  startup = std::make_unique<Startup>(*app, game_startup_hooks(), StartupOptions{.seed_from_clock = false});
+  startup->launch();
+  note("launch");
+}
+
+Monkey::~Monkey() {
+  startup.reset();
+  app.reset();
+}
+
+void Monkey::note(const std::string& action) {
+  const std::string line = "t=" + fmt(h.rt().clock().now_ms()) + " [" + h.rt().scenes().current_name() + "] " + action;
+  if (trace_) std::fprintf(stderr, "monkey %llu: %s\n", static_cast<unsigned long long>(seed_), line.c_str());
+  trail_.push_back(line);
+  if (trail_.size() > 20) trail_.pop_front();
+}
+
+std::string Monkey::report(const std::string& what) const {
+  std::ostringstream out;
+  out << what << "\n  seed " << seed_ << ", the last actions:";
+  for (const auto& a : trail_) out << "\n    " << a;
+  return out.str();
+}
+
+void Monkey::tap(double x, double y) {
+  note("tap " + fmt(x) + " " + fmt(y));
+  h.tap(x, y);
+}
+
+void Monkey::drag(const std::vector<pf::Point>& path, double duration_ms) {
+  std::string text = "drag";
+  for (const auto& p : path) text += " " + fmt(p.x) + "," + fmt(p.y);
+  note(text + " in " + fmt(duration_ms) + " ms");
+  h.drag(path, duration_ms);
+}
+
+void Monkey::back() {
+  note("back");
+  h.key("back");
+}
+
+void Monkey::suspend_resume(double away_ms) {
+  note("suspend for " + fmt(away_ms) + " ms");
+  h.rt().post_system_event("applicationSuspend");
+  h.advance(away_ms);
+  h.rt().post_system_event("applicationResume");
+}
+
+void Monkey::wait(int frames) {
+  note("wait " + std::to_string(frames) + " frames");
+  h.frames(frames);
+}
+
+pf::Point Monkey::random_point() {
+  const auto& d = h.rt().display();
+  // Half of the points aim at something that listens: buttons, customers,
+  // popups. A listener's bounds are clipped to the screen.
+  if (rnd_.fraction() < 0.5) {
+    std::vector<pf::NodePtr> nodes;
+    touchable(d.stage(), nodes);
+    std::vector<pf::Bounds> areas;
+    for (const auto& n : nodes) {
+      pf::Bounds b = n->contentBounds();
+      b.xMin = std::max(b.xMin, d.visibleLeft());
+      b.yMin = std::max(b.yMin, d.visibleTop());
+      b.xMax = std::min(b.xMax, d.visibleRight());
+      b.yMax = std::min(b.yMax, d.visibleBottom());
+      if (b.xMax > b.xMin && b.yMax > b.yMin) areas.push_back(b);
+    }
+    if (!areas.empty()) {
+      const auto& b = areas[size_t(rnd_.range(0, int64_t(areas.size()) - 1))];
+      return {rnd_.real(b.xMin, b.xMax), rnd_.real(b.yMin, b.yMax)};
+    }
+  }
+  return {rnd_.real(d.visibleLeft(), d.visibleRight()), rnd_.real(d.visibleTop(), d.visibleBottom())};
+}
+
+void Monkey::random_action() {
+  const int64_t pick = rnd_.range(1, 100);
+  if (pick <= 55) {
+    const auto p = random_point();
+    tap(p.x, p.y);
+  } else if (pick <= 65) {
+    drag({random_point(), random_point()}, rnd_.real(50, 400));
+  } else if (pick <= 73) {
+    std::vector<pf::Point> path;
+    for (int64_t i = rnd_.range(3, 7); i > 0; --i) path.push_back(random_point());
+    drag(path, rnd_.real(800, 3000));
+  } else if (pick <= 83) {
+    back();
+  } else if (pick <= 87) {
+    suspend_resume(rnd_.real(0, 3000));
+  } else {
+    wait(int(rnd_.range(1, 180)));
+  }
+  h.frames(int(rnd_.range(1, 20)));
+}
+
+std::string Monkey::fault() {
+  if (!h.errors().empty()) return report("error: " + h.errors().front());
+  for (const auto& line : h.log_lines())
+    if (line.find("uncaught error") != std::string::npos || line.find("Runtime error") != std::string::npos)
+      return report("error: " + line);
+  h.clear_log();
+  auto& scenes = h.rt().scenes();
+  const std::string& name = scenes.current_name();
+  if (!known_scenes().count(name)) return report("unknown scene \"" + name + "\"");
+  if (std::find(visited.begin(), visited.end(), name) == visited.end()) visited.push_back(name);
+  const double now = h.rt().clock().now_ms();
+  if (!scenes.changing()) changing_since_ = -1;
+  else if (changing_since_ < 0) changing_since_ = now;
+  else if (now - changing_since_ > 3000) return report("scene change to \"" + name + "\" under way for 3 s");
+  if (app->stats && app->stats->data && app->stats->data->coins < 0)
+    return report("coins went negative: " + std::to_string(app->stats->data->coins));
+  return "";
+}
+
+std::string Monkey::play(double ms) {
+  h.advance(700);  // start-up until the menu shows
+  if (auto f = fault(); !f.empty()) return f;
+  const double end = h.rt().clock().now_ms() + ms;
+  while (h.rt().clock().now_ms() < end) {
+    random_action();
+    if (auto f = fault(); !f.empty()) return f;
+  }
+  return "";
+}
+
+std::string Monkey::reload_saved() {
+  const int coins = app->stats && app->stats->data ? app->stats->data->coins : -1;
+  startup.reset();
+  app.reset();
+  pf::test::Harness fresh(options(seed_));
+  for (const char* file : {"session.dat", kStatsFile}) {
+    std::error_code ec;
+    std::filesystem::copy_file(h.documents() / file, fresh.documents() / file, ec);
+    if (ec) return report(std::string("no ") + file + " after the run: " + ec.message());
+  }
+  App again(fresh.rt());
+  again.make_utils();
+  if (!again.utils->loadTable("session.dat").is_object()) return report("session.dat does not load");
+  Stats stats(again);
+  if (std::filesystem::exists(fresh.documents() / (std::string(kStatsFile) + ".bad")) || !stats.data)
+    return report(std::string(kStatsFile) + " does not load");
+  if (stats.data->coins != coins)
+    return report("saved coins " + std::to_string(stats.data->coins) + ", the game showed " + std::to_string(coins));
+  return "";
+}
+
+}  // namespace duster::test

@@ -1,0 +1,60 @@
+#pragma once
+// A child at the keyboard: the whole game started as the binary starts it,
+// then random taps, drags, back presses and suspends drawn from one seed,
+// with the checks that must hold after every action. Each action is kept in
+// a short trail so that a failure names the seed and what led to it; with
+// MONKEY_TRACE set in the environment every action is printed as it
+// happens (for faults that end the process).
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app.h"
+#include "core/startup.h"
+#include "platform/core/random.h"
+#include "tests/support/harness.h"
+
+namespace duster::test {
+
+class Monkey {
+ public:
+  explicit Monkey(uint64_t seed);
+  ~Monkey();
+
+  // Plays random actions for `ms` of virtual time or until a check fails;
+  // answers the first failure (seed and trail included), or "".
+  std::string play(double ms);
+  // Stops the game as the binary does at exit and loads what it saved into
+  // a fresh game; answers what failed to load, or "".
+  std::string reload_saved();
+
+  // Single actions, for focused reproductions.
+  void tap(double x, double y);
+  void drag(const std::vector<pf::Point>& path, double duration_ms);
+  void back();
+  void suspend_resume(double away_ms);
+  void wait(int frames);
+  // What breaks the rules now, or "".
+  std::string fault();
+
+  pf::test::Harness h;
+  std::unique_ptr<App> app;
+  std::unique_ptr<Startup> startup;
+  // The scenes visited, in order of first visit.
+  std::vector<std::string> visited;
+
+ private:
+  void random_action();
+  void note(const std::string& action);
+  std::string report(const std::string& what) const;
+  pf::Point random_point();
+
+  uint64_t seed_;
+  pf::Random rnd_;
+  std::deque<std::string> trail_;
+  double changing_since_ = -1;
+  bool trace_ = false;
+};
+
+}  // namespace duster::test
