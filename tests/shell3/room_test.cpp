@@ -119,6 +119,34 @@ TEST_F(RoomBase, OpenLeaveAndReopenBuildsTheMiniGameOnce) {
   EXPECT_EQ(again.curr_tool, 1);
 }
 
+TEST_F(RoomBase, ASignTapBouncesThenOpens) {
+  auto& r = enter();
+  h.advance(1500);
+  auto sign = item(r, "sign_2");
+  ASSERT_DOUBLE_EQ(sign->alpha, 1);
+  tap(*sign);
+  EXPECT_TRUE(ui().touch_blocked());  // from the touch-down
+  h.advance(250);
+  EXPECT_EQ(counts.built["wipe"], 0);
+  h.advance(150);  // the 325 ms bounce is over
+  EXPECT_EQ(counts.built["wipe"], 1);
+  EXPECT_TRUE(ui().touch_blocked());
+  h.advance(1050);
+  EXPECT_FALSE(ui().touch_blocked());
+  EXPECT_DOUBLE_EQ(sign->xScale, 0.5);
+  auto game = std::dynamic_pointer_cast<MinigameScene>(r.scene.lock());
+  ASSERT_TRUE(game);
+  EXPECT_EQ(game->name, "wipe");
+  // A hidden sign's area takes the tap and does nothing.
+  game->alpha = 0;
+  item(r, "white")->alpha = 0;
+  sign->isVisible = false;
+  tap(*item(r, "touch_2"));
+  h.advance(100);
+  EXPECT_FALSE(ui().touch_blocked());
+  EXPECT_EQ(events("minigame_event", "open").size(), 1u);
+}
+
 TEST_F(RoomBase, ToolSequenceRunsEachToolOnceAndEndsTheMiniGame) {
   auto& r = enter();
   auto& game = open(1);
