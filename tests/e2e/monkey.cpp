@@ -13,6 +13,7 @@
 #include "game/lib_stats.h"
 #include "platform/display/display.h"
 #include "platform/scene/scenes.h"
+#include "platform/storage/storage.h"
 
 namespace duster::test {
 namespace {
@@ -50,11 +51,20 @@ std::string fmt(double v) {
 }  // namespace
 
 Monkey::Monkey(uint64_t seed)
-    : h(options(seed)), seed_(seed), rnd_(seed * 7919 + 17), trace_(std::getenv("MONKEY_TRACE") != nullptr) {
-  app = std::make_unique<App>(h.rt());
+    : seed_(seed),
+      harness_(std::make_unique<pf::test::Harness>(options(seed))),
+      rnd_(seed * 7919 + 17),
+      trace_(std::getenv("MONKEY_TRACE") != nullptr) {
+  start();
+}
+
+void Monkey::start() {
+  app = std::make_unique<App>(h().rt());
   startup = std::make_unique<Startup>(*app, game_startup_hooks(), StartupOptions{.seed_from_clock = false});
   startup->launch();
+  changing_since_ = -1;
   note("launch");
+  h().advance(700);  // start-up until the menu shows
 }
 
 Monkey::~Monkey() {
@@ -63,7 +73,7 @@ Monkey::~Monkey() {
 }
 
 void Monkey::note(const std::string& action) {
-  const std::string line = "t=" + fmt(h.rt().clock().now_ms()) + " [" + h.rt().scenes().current_name() + "] " + action;
+  const std::string line = "t=" + fmt(h().rt().clock().now_ms()) + " [" + h().rt().scenes().current_name() + "] " + action;
   if (trace_) std::fprintf(stderr, "monkey %llu: %s\n", static_cast<unsigned long long>(seed_), line.c_str());
   trail_.push_back(line);
   if (trail_.size() > 20) trail_.pop_front();
@@ -78,35 +88,35 @@ std::string Monkey::report(const std::string& what) const {
 
 void Monkey::tap(double x, double y) {
   note("tap " + fmt(x) + " " + fmt(y));
-  h.tap(x, y);
+  h().tap(x, y);
 }
 
 void Monkey::drag(const std::vector<pf::Point>& path, double duration_ms) {
   std::string text = "drag";
   for (const auto& p : path) text += " " + fmt(p.x) + "," + fmt(p.y);
   note(text + " in " + fmt(duration_ms) + " ms");
-  h.drag(path, duration_ms);
+  h().drag(path, duration_ms);
 }
 
 void Monkey::back() {
   note("back");
-  h.key("back");
+  h().key("back");
 }
 
 void Monkey::suspend_resume(double away_ms) {
   note("suspend for " + fmt(away_ms) + " ms");
-  h.rt().post_system_event("applicationSuspend");
-  h.advance(away_ms);
-  h.rt().post_system_event("applicationResume");
+  h().rt().post_system_event("applicationSuspend");
+  h().advance(away_ms);
+  h().rt().post_system_event("applicationResume");
 }
 
 void Monkey::wait(int frames) {
   note("wait " + std::to_string(frames) + " frames");
-  h.frames(frames);
+  h().frames(frames);
 }
 
 pf::Point Monkey::random_point() {
-  const auto& d = h.rt().display();
+  const auto& d = h().rt().display();
   // Half of the points aim at something that listens: buttons, customers,
   // popups. A listener's bounds are clipped to the screen.
   if (rnd_.fraction() < 0.5) {
@@ -147,20 +157,22 @@ void Monkey::random_action() {
   } else {
     wait(int(rnd_.range(1, 180)));
   }
-  h.frames(int(rnd_.range(1, 20)));
+  h().frames(int(rnd_.range(1, 20)));
 }
 
 std::string Monkey::fault() {
-  if (!h.errors().empty()) return report("error: " + h.errors().front());
-  for (const auto& line : h.log_lines())
+  if (!h().errors().empty()) return report("error: " + h().errors().front());
+  for (const auto& line : h().log_lines()) {
+    if (trace_) std::fprintf(stderr, "monkey %llu:   %s\n", static_cast<unsigned long long>(seed_), line.c_str());
     if (line.find("uncaught error") != std::string::npos || line.find("Runtime error") != std::string::npos)
       return report("error: " + line);
-  h.clear_log();
-  auto& scenes = h.rt().scenes();
+  }
+  h().clear_log();
+  auto& scenes = h().rt().scenes();
   const std::string& name = scenes.current_name();
   if (!known_scenes().count(name)) return report("unknown scene \"" + name + "\"");
   if (std::find(visited.begin(), visited.end(), name) == visited.end()) visited.push_back(name);
-  const double now = h.rt().clock().now_ms();
+  const double now = h().rt().clock().now_ms();
   if (!scenes.changing()) changing_since_ = -1;
   else if (changing_since_ < 0) changing_since_ = now;
   else if (now - changing_since_ > 3000) return report("scene change to \"" + name + "\" under way for 3 s");
@@ -170,35 +182,41 @@ std::string Monkey::fault() {
 }
 
 std::string Monkey::play(double ms) {
-  h.advance(700);  // start-up until the menu shows
   if (auto f = fault(); !f.empty()) return f;
-  const double end = h.rt().clock().now_ms() + ms;
-  while (h.rt().clock().now_ms() < end) {
+  for (double left = ms; left > 0;) {
+    const double before = h().rt().clock().now_ms();
     random_action();
     if (auto f = fault(); !f.empty()) return f;
+    left -= h().rt().clock().now_ms() - before;
+    if (h().rt().quit_requested())
+      if (auto f = restart(); !f.empty()) return f;
   }
   return "";
 }
 
-std::string Monkey::reload_saved() {
+std::string Monkey::restart() {
   const int coins = app->stats && app->stats->data ? app->stats->data->coins : -1;
+  const pf::Json first_run = app->session.value("first_run", pf::Json());
+  note("exit, and start again");
+  h().rt().post_system_event("applicationExit");
   startup.reset();
   app.reset();
-  pf::test::Harness fresh(options(seed_));
-  for (const char* file : {"session.dat", kStatsFile}) {
-    std::error_code ec;
-    std::filesystem::copy_file(h.documents() / file, fresh.documents() / file, ec);
-    if (ec) return report(std::string("no ") + file + " after the run: " + ec.message());
-  }
-  App again(fresh.rt());
-  again.make_utils();
-  if (!again.utils->loadTable("session.dat").is_object()) return report("session.dat does not load");
-  Stats stats(again);
-  if (std::filesystem::exists(fresh.documents() / (std::string(kStatsFile) + ".bad")) || !stats.data)
+  auto fresh = std::make_unique<pf::test::Harness>(options(seed_));
+  std::error_code ec;
+  std::filesystem::copy(h().documents(), fresh->documents(),
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
+  if (ec) return report("cannot copy the documents: " + ec.message());
+  harness_ = std::move(fresh);
+  const auto text = h().rt().storage().read("session.dat", pf::Folder::documents);
+  const auto session = pf::Json::parse(text.value_or(""), nullptr, false);
+  if (!session.is_object() || session.value("first_run", pf::Json()) != first_run)
+    return report("session.dat does not load: " + text.value_or("(no file)"));
+  start();
+  if (std::filesystem::exists(h().documents() / (std::string(kStatsFile) + ".bad")))
     return report(std::string(kStatsFile) + " does not load");
-  if (stats.data->coins != coins)
-    return report("saved coins " + std::to_string(stats.data->coins) + ", the game showed " + std::to_string(coins));
-  return "";
+  if (!app->stats || !app->stats->data || app->stats->data->coins != coins)
+    return report("the coins did not come back: " + std::to_string(coins) + " before");
+  return fault();
 }
 
 }  // namespace duster::test

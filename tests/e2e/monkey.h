@@ -1,10 +1,11 @@
 #pragma once
 // A child at the keyboard: the whole game started as the binary starts it,
 // then random taps, drags, back presses and suspends drawn from one seed,
-// with the checks that must hold after every action. Each action is kept in
+// with the checks that must hold after every action. When the child quits
+// the game, it starts again on the documents it left. Each action is kept in
 // a short trail so that a failure names the seed and what led to it; with
-// MONKEY_TRACE set in the environment every action is printed as it
-// happens (for faults that end the process).
+// MONKEY_TRACE set in the environment every action and debug line is
+// printed as it happens (for faults that end the process).
 #include <deque>
 #include <memory>
 #include <string>
@@ -25,9 +26,10 @@ class Monkey {
   // Plays random actions for `ms` of virtual time or until a check fails;
   // answers the first failure (seed and trail included), or "".
   std::string play(double ms);
-  // Stops the game as the binary does at exit and loads what it saved into
-  // a fresh game; answers what failed to load, or "".
-  std::string reload_saved();
+  // Stops the game as the binary does at exit and starts it again on a copy
+  // of its documents folder; answers what did not come back (the session,
+  // the coins), or "".
+  std::string restart();
 
   // Single actions, for focused reproductions.
   void tap(double x, double y);
@@ -38,19 +40,21 @@ class Monkey {
   // What breaks the rules now, or "".
   std::string fault();
 
-  pf::test::Harness h;
+  pf::test::Harness& h() { return *harness_; }
   std::unique_ptr<App> app;
   std::unique_ptr<Startup> startup;
   // The scenes visited, in order of first visit.
   std::vector<std::string> visited;
 
  private:
+  void start();
   void random_action();
   void note(const std::string& action);
   std::string report(const std::string& what) const;
   pf::Point random_point();
 
   uint64_t seed_;
+  std::unique_ptr<pf::test::Harness> harness_;
   pf::Random rnd_;
   std::deque<std::string> trail_;
   double changing_since_ = -1;

@@ -23,7 +23,7 @@ TEST_P(ChildAtTheKeyboard, PlaysMinutesWithoutFault) {
   RecordProperty("scenes", seen);
   std::printf("seed %llu visited:%s\n", static_cast<unsigned long long>(GetParam()), seen.c_str());
   if (fault.empty()) {
-    EXPECT_EQ(m.reload_saved(), "");
+    EXPECT_EQ(m.restart(), "");
   }
 }
 
