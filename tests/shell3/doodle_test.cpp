@@ -1,6 +1,8 @@
 // The scratch-off eraser: stroke segments and their stamps, the smoothing,
 // the coverage grid and progress, and a stroke across suspend and resume.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/display/snapshot.h"
 #include "platform/storage/storage.h"
@@ -154,7 +156,6 @@ TEST_F(DoodleTest, ATapWipesADiscAroundTheTouchPoint) {
 
 TEST_F(DoodleTest, NoDirtAndBadMasks) {
   auto d = make(15);
-  ASSERT_TRUE(rt->storage().write("images/doodles/broken", "[[1, 0], 7]", true));
   d->add_image(kWebs, "no_such_web.png", 30, 30, edges.cx, edges.cy);
   EXPECT_TRUE(h.logged("no_such_web"));
   EXPECT_EQ(d->dirt_cells, 0);
@@ -164,6 +165,34 @@ TEST_F(DoodleTest, NoDirtAndBadMasks) {
   EXPECT_DOUBLE_EQ(d->progress, 1);
   EXPECT_TRUE(bar->shown);
   EXPECT_DOUBLE_EQ(bar->progress, 1);
+}
+
+// A resource folder of its own, with masks that are not grids.
+pf::test::HarnessOptions bad_masks() {
+  const auto dir = std::filesystem::temp_directory_path() / "shell3_bad_masks";
+  std::filesystem::create_directories(dir / "images/doodles");
+  std::ofstream(dir / "images/doodles/broken") << "[[1, 1], 7]";
+  std::ofstream(dir / "images/doodles/words") << "[[1, \"a\"]]";
+  std::ofstream(dir / "images/doodles/cut") << "[[1, 1";
+  std::ofstream(dir / "images/doodles/good") << "[[1, 1], [0, 1]]";
+  pf::test::HarnessOptions o;
+  o.resource_dir = dir.string();
+  return o;
+}
+
+TEST(DoodleMasks, UnreadableMasksAreSkipped) {
+  pf::test::Harness h(bad_masks());
+  App app(h.rt());
+  auto d = new_doodle(app, 20, {});
+  h.rt().display().stage()->insert(d);
+  for (const char* name : {"broken", "words", "cut"}) {
+    d->add_image("images/", name, 20, 20, 100, 100);
+    EXPECT_TRUE(h.logged(std::string("No usable mask images/doodles/") + name)) << name;
+  }
+  EXPECT_EQ(d->dirt_cells, 0);
+  d->add_image("images/", "good", 10, 10, 100, 100);
+  EXPECT_EQ(d->dirt_cells, 3);
+  EXPECT_TRUE(h.errors().empty());
 }
 
 TEST_F(DoodleTest, StrokeStateAcrossSuspendAndResume) {
