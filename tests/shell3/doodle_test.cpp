@@ -193,6 +193,8 @@ TEST(DoodleMasks, UnreadableMasksAreSkipped) {
   d->add_image("images/", "good", 10, 10, 100, 100);
   EXPECT_EQ(d->dirt_cells, 3);
   EXPECT_TRUE(h.errors().empty());
+  d->destroy();
+  std::filesystem::remove_all(std::filesystem::path(h.rt().storage().resource_dir()));
 }
 
 TEST_F(DoodleTest, StrokeStateAcrossSuspendAndResume) {

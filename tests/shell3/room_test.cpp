@@ -1,6 +1,7 @@
 // The room base played through the fixture room: stains and signs for the
 // wished mini-games, the staggered reveal, opening, leaving and resuming a
 // mini-game, the tool sequence, ending, closing and winning.
+#include "platform/display/look.h"
 #include "tests/shell3/room_fixture.h"
 
 namespace duster {
@@ -294,6 +295,19 @@ TEST_F(RoomBase, LeavingTheRoom) {
     h.advance(400);
     reset_app();
   }
+}
+
+TEST_F(RoomBase, ThumbMaskUsesTheHdFileAtHalfScale) {
+  auto& r = enter();
+  auto img = rt->display().new_image(r.layers["back"].get(), "images/town/houses/house_1.png", 300, 264);
+  r.set_thumb_mask(*img, "images/town/houses/house_1_m");
+  ASSERT_TRUE(img->look && img->look->mask);
+  double sx = 0;
+  ASSERT_TRUE(img->get_property("maskScaleX", sx));
+  EXPECT_DOUBLE_EQ(sx, 0.5);  // the harness draws at 2 pixels a point
+  EXPECT_EQ(fields(*img).params["original_scale"], 0.5);
+  r.set_thumb_mask(*img, "images/town/houses/no_such_mask");
+  EXPECT_FALSE(img->look->mask);
 }
 
 TEST_F(RoomBase, CheckFinishedWaitsForTheRoomLevelEraser) {
