@@ -103,6 +103,21 @@ void Monkey::back() {
   h().key("back");
 }
 
+void Monkey::hold(pf::Point from, pf::Point to, int frames, const std::string& during) {
+  note("hold " + fmt(from.x) + "," + fmt(from.y) + " for " + std::to_string(frames) + " frames" +
+       (during.empty() ? "" : " with " + during) + ", lift at " + fmt(to.x) + "," + fmt(to.y));
+  auto& in = h().rt().input();
+  in.touch("began", from.x, from.y);
+  h().frames(frames);
+  if (during == "back") h().key("back");
+  if (during == "suspend") h().rt().post_system_event("applicationSuspend");
+  h().frames(frames);
+  if (during == "suspend") h().rt().post_system_event("applicationResume");
+  in.touch("moved", to.x, to.y);
+  h().frames(1);
+  in.touch("ended", to.x, to.y);
+}
+
 void Monkey::suspend_resume(double away_ms) {
   note("suspend for " + fmt(away_ms) + " ms");
   h().rt().post_system_event("applicationSuspend");
@@ -141,18 +156,25 @@ pf::Point Monkey::random_point() {
 
 void Monkey::random_action() {
   const int64_t pick = rnd_.range(1, 100);
-  if (pick <= 55) {
+  if (pick <= 50) {
     const auto p = random_point();
     tap(p.x, p.y);
-  } else if (pick <= 65) {
+  } else if (pick <= 54) {
+    const auto p = random_point();
+    tap(p.x, p.y);
+    tap(p.x, p.y);
+  } else if (pick <= 62) {
     drag({random_point(), random_point()}, rnd_.real(50, 400));
-  } else if (pick <= 73) {
+  } else if (pick <= 70) {
     std::vector<pf::Point> path;
     for (int64_t i = rnd_.range(3, 7); i > 0; --i) path.push_back(random_point());
     drag(path, rnd_.real(800, 3000));
-  } else if (pick <= 83) {
+  } else if (pick <= 75) {
+    static constexpr const char* kDuring[] = {"", "back", "suspend"};
+    hold(random_point(), random_point(), int(rnd_.range(1, 60)), kDuring[rnd_.range(0, 2)]);
+  } else if (pick <= 84) {
     back();
-  } else if (pick <= 87) {
+  } else if (pick <= 88) {
     suspend_resume(rnd_.real(0, 3000));
   } else {
     wait(int(rnd_.range(1, 180)));
@@ -206,7 +228,9 @@ std::string Monkey::restart() {
   std::filesystem::copy(h().documents(), fresh->documents(),
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing, ec);
   if (ec) return report("cannot copy the documents: " + ec.message());
+  const int64_t later = h().rt().clock().epoch_seconds() + rnd_.range(0, 36 * 3600);
   harness_ = std::move(fresh);
+  h().rt().clock().set_epoch_seconds(later);
   const auto text = h().rt().storage().read("session.dat", pf::Folder::documents);
   const auto session = pf::Json::parse(text.value_or(""), nullptr, false);
   if (!session.is_object() || session.value("first_run", pf::Json()) != first_run)

@@ -2,7 +2,8 @@
 // A child at the keyboard: the whole game started as the binary starts it,
 // then random taps, drags, back presses and suspends drawn from one seed,
 // with the checks that must hold after every action. When the child quits
-// the game, it starts again on the documents it left. Each action is kept in
+// the game, it starts again on the documents it left, up to a day and a
+// half later. Each action is kept in
 // a short trail so that a failure names the seed and what led to it; with
 // MONKEY_TRACE set in the environment every action and debug line is
 // printed as it happens (for faults that end the process).
@@ -35,6 +36,9 @@ class Monkey {
   void tap(double x, double y);
   void drag(const std::vector<pf::Point>& path, double duration_ms);
   void back();
+  // A finger put down at `from`, held for `frames` while `during` happens
+  // ("back", "suspend" or nothing), then moved to `to` and lifted.
+  void hold(pf::Point from, pf::Point to, int frames, const std::string& during);
   void suspend_resume(double away_ms);
   void wait(int frames);
   // What breaks the rules now, or "".

@@ -1,7 +1,11 @@
 // A child at the keyboard: minutes of random play for several seeds, with
 // nothing reaching the error handler, only known scenes, never negative
-// coins, and the saved files loading afterwards.
+// coins, and the saved files loading afterwards. MONKEY_FIRST_SEED moves
+// the six seeds (to explore further, or to replay a seed reported by a
+// failure).
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include "tests/e2e/monkey.h"
 
@@ -14,20 +18,26 @@ constexpr double kPlayMs = 3 * 60 * 1000;
 
 class ChildAtTheKeyboard : public ::testing::TestWithParam<uint64_t> {};
 
+uint64_t seed_of(uint64_t index) {
+  const char* first = std::getenv("MONKEY_FIRST_SEED");
+  return (first ? std::strtoull(first, nullptr, 10) : 1) + index;
+}
+
 TEST_P(ChildAtTheKeyboard, PlaysMinutesWithoutFault) {
-  Monkey m(GetParam());
+  const uint64_t seed = seed_of(GetParam());
+  Monkey m(seed);
   const std::string fault = m.play(kPlayMs);
   EXPECT_EQ(fault, "");
   std::string seen;
   for (const auto& s : m.visited) seen += " " + s;
   RecordProperty("scenes", seen);
-  std::printf("seed %llu visited:%s\n", static_cast<unsigned long long>(GetParam()), seen.c_str());
+  std::printf("seed %llu visited:%s\n", static_cast<unsigned long long>(seed), seen.c_str());
   if (fault.empty()) {
     EXPECT_EQ(m.restart(), "");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ChildAtTheKeyboard, ::testing::Values(1, 2, 3, 4, 5, 6));
+INSTANTIATE_TEST_SUITE_P(Seeds, ChildAtTheKeyboard, ::testing::Range<uint64_t>(0, 6));
 
 }  // namespace
 }  // namespace duster::test
