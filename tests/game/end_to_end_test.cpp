@@ -104,7 +104,8 @@ TEST_F(Screenshot, AnAlbumPageWithThePurchasePopup) {
   tap(*item(*page, "sticker_2"));
   h.advance(800);
   const char* dir = std::getenv("DUSTER_BUILD_DIR");
-  const std::filesystem::path file = std::filesystem::path(dir ? dir : ".") / "game_album_popup.png";
+  // Into the build tree when the test runs under CTest, else the harness's own folder.
+  const std::filesystem::path file = (dir ? std::filesystem::path(dir) : h.documents()) / "game_album_popup.png";
   ASSERT_TRUE(h.screenshot(file.string()));
   EXPECT_GT(std::filesystem::file_size(file), 20000u);
 }
