@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -18,8 +19,21 @@
 namespace duster::test {
 namespace {
 
+// Each seed plays on one of the devices and window shapes (letterboxed
+// both ways, and with safe-area insets).
 pf::test::HarnessOptions options(uint64_t seed) {
+  struct Device {
+    const char* profile;
+    int width, height;
+  };
+  static constexpr Device kDevices[] = {{"android-phone", 960, 640},      {"android-tablet-19", 1024, 768},
+                                        {"iphone", 2340, 1080},           {"android-phone-33", 1280, 720},
+                                        {"simulator", 640, 640},          {"android-phone", 1920, 1080}};
+  const Device& d = kDevices[(seed - 1) % std::size(kDevices)];
   pf::test::HarnessOptions o;
+  o.device_profile = d.profile;
+  o.width = d.width;
+  o.height = d.height;
   o.seed = seed;
   o.resource_dir = DUSTER_RESOURCE_DIR;
   return o;
@@ -62,7 +76,7 @@ void Monkey::start() {
   app = std::make_unique<App>(h().rt());
   startup = std::make_unique<Startup>(*app, game_startup_hooks(), StartupOptions{.seed_from_clock = false});
   startup->launch();
-  changing_since_ = -1;
+  changing_to_.clear();
   note("launch");
   h().advance(700);  // start-up until the menu shows
 }
@@ -195,9 +209,12 @@ std::string Monkey::fault() {
   if (!known_scenes().count(name)) return report("unknown scene \"" + name + "\"");
   if (std::find(visited.begin(), visited.end(), name) == visited.end()) visited.push_back(name);
   const double now = h().rt().clock().now_ms();
-  if (!scenes.changing()) changing_since_ = -1;
-  else if (changing_since_ < 0) changing_since_ = now;
-  else if (now - changing_since_ > 3000) return report("scene change to \"" + name + "\" under way for 3 s");
+  if (!scenes.changing() || name != changing_to_) {
+    changing_to_ = scenes.changing() ? name : "";
+    changing_since_ = now;
+  } else if (now - changing_since_ > 3000) {
+    return report("scene change to \"" + name + "\" under way for 3 s");
+  }
   if (app->stats && app->stats->data && app->stats->data->coins < 0)
     return report("coins went negative: " + std::to_string(app->stats->data->coins));
   return "";

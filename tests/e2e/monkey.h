@@ -3,7 +3,7 @@
 // then random taps, drags, back presses and suspends drawn from one seed,
 // with the checks that must hold after every action. When the child quits
 // the game, it starts again on the documents it left, up to a day and a
-// half later. Each action is kept in
+// half later. The seed also picks the device and the window's shape. Each action is kept in
 // a short trail so that a failure names the seed and what led to it; with
 // MONKEY_TRACE set in the environment every action and debug line is
 // printed as it happens (for faults that end the process).
@@ -61,7 +61,9 @@ class Monkey {
   std::unique_ptr<pf::test::Harness> harness_;
   pf::Random rnd_;
   std::deque<std::string> trail_;
-  double changing_since_ = -1;
+  // The scene being changed to, and since when.
+  std::string changing_to_;
+  double changing_since_ = 0;
   bool trace_ = false;
 };
 
