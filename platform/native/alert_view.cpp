@@ -89,8 +89,12 @@ void AlertView::build() {
     label->fill = {0.1f, 0.4f, 0.8f, 1};
     const int index = static_cast<int>(i) + 1;
     Node* self = button.get();
+    // A press is a touch that both began and ended on the button: a sweep
+    // that only passes over it and is lifted there answers nothing.
     button->add_touch_listener([this, index, self](TouchEvent& e) {
-      if (e.phase == "ended" && self->contentBounds().contains(e.x, e.y)) native_.press_alert_button(index);
+      const Bounds b = self->contentBounds();
+      if (e.phase == "ended" && b.contains(e.xStart, e.yStart) && b.contains(e.x, e.y))
+        native_.press_alert_button(index);
       return true;
     });
   }
