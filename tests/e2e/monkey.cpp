@@ -186,8 +186,16 @@ void Monkey::random_action() {
   } else if (pick <= 75) {
     static constexpr const char* kDuring[] = {"", "back", "suspend"};
     hold(random_point(), random_point(), int(rnd_.range(1, 60)), kDuring[rnd_.range(0, 2)]);
-  } else if (pick <= 84) {
+  } else if (pick <= 82) {
     back();
+  } else if (pick <= 84) {
+    // Impatient: a tap and back presses in the same frame or the next.
+    const auto p = random_point();
+    tap(p.x, p.y);
+    for (int64_t i = rnd_.range(1, 4); i > 0; --i) {
+      back();
+      h().frames(int(rnd_.range(0, 1)));
+    }
   } else if (pick <= 88) {
     suspend_resume(rnd_.real(0, 3000));
   } else {
