@@ -7,9 +7,6 @@ pkgs=(cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   python3 python3-pil python3-numpy vorbis-tools
   fonts-noto-color-emoji fonts-dejavu-core fonts-comic-neue fonts-open-sans)
-if [ -f "$(dirname "$0")/extra-packages.txt" ]; then
-  while read -r p; do [ -n "$p" ] && [ "${p#\#}" = "$p" ] && pkgs+=("$p"); done < "$(dirname "$0")/extra-packages.txt"
-fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
