@@ -11,6 +11,7 @@
 #include "app/wiring.h"
 #include "core/utils.h"
 #include "game/costumers.h"
+#include "game/lib_interface.h"
 #include "game/lib_stats.h"
 #include "platform/display/display.h"
 #include "platform/scene/scenes.h"
@@ -56,6 +57,15 @@ void touchable(const pf::NodePtr& n, std::vector<pf::NodePtr>& out) {
     for (const auto& c : g->children()) touchable(c, out);
 }
 
+// True when an interface under `n` blocks touches.
+bool interface_blocked(const pf::NodePtr& n) {
+  if (auto i = std::dynamic_pointer_cast<Interface>(n); i && i->touch_blocked()) return true;
+  if (auto g = std::dynamic_pointer_cast<pf::Group>(n))
+    for (const auto& c : g->children())
+      if (interface_blocked(c)) return true;
+  return false;
+}
+
 std::string fmt(double v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f", v);
@@ -77,6 +87,7 @@ void Monkey::start() {
   startup = std::make_unique<Startup>(*app, game_startup_hooks(), StartupOptions{.seed_from_clock = false});
   startup->launch();
   changing_to_.clear();
+  blocked_since_ = 0;
   note("launch");
   h().advance(700);  // start-up until the menu shows
 }
@@ -223,6 +234,10 @@ std::string Monkey::fault() {
   } else if (now - changing_since_ > 3000) {
     return report("scene change to \"" + name + "\" under way for 3 s");
   }
+  // An interface may block touches through its transitions, never for long.
+  const auto* scene = scenes.current();
+  if (!scene || !interface_blocked(scene->view())) blocked_since_ = now;
+  else if (now - blocked_since_ > 10000) return report("the interface has blocked touches for 10 s");
   if (app->stats && app->stats->data && app->stats->data->coins < 0)
     return report("coins went negative: " + std::to_string(app->stats->data->coins));
   return "";

@@ -64,6 +64,8 @@ class Monkey {
   // The scene being changed to, and since when.
   std::string changing_to_;
   double changing_since_ = 0;
+  // Since when the scene's interface blocks touches (now when it does not).
+  double blocked_since_ = 0;
   bool trace_ = false;
 };
 
