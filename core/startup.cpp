@@ -9,6 +9,7 @@
 #include "core/sounds.h"
 #include "core/system_ui.h"
 #include "core/utils.h"
+#include "platform/anim/image_maker.h"
 #include "platform/anim/particles.h"
 #include "platform/audio/audio.h"
 #include "platform/display/display.h"
@@ -79,7 +80,7 @@ void Startup::launch() {
   step("banner");
   app_.make_utils().handleErrors();
   step("utils");
-  app_.Particles = std::make_unique<pf::ParticleKit>(rt.log(), rt.random());
+  app_.Particles = std::make_unique<pf::ParticleKit>(rt.log(), rt.random(), pf::display_image_maker(rt.display()));
   app_.Particles->start_auto_update(rt);
   step("particles");
   if (options_.seed_from_clock) rt.random().seed(uint64_t(rt.clock().epoch_seconds()));

@@ -12,6 +12,7 @@
 #include "core/sounds.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "platform/anim/particles.h"
 #include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/input/input.h"
@@ -221,6 +222,28 @@ TEST(Shaders, KernelsFollowTheirFormulas) {
   EXPECT_DOUBLE_EQ(w1.x, w2.x);
   EXPECT_DOUBLE_EQ(w1.x, u + 0.01 * std::cos(-2 * t + 60 * v) + 0.009 * std::cos(-2.3 * t + 5 * v));
   EXPECT_DOUBLE_EQ(w1.y, v + 0.0025 * std::sin(-3 * t + 30 * u) + 0.00019 * std::sin(-2.7 * t + 7 * u));
+}
+
+}  // namespace
+}  // namespace duster
+
+namespace duster {
+namespace {
+
+// The kit that start-up publishes draws its particles with the real images.
+TEST(Startup, ParticlesDrawTheirImages) {
+  Launched l;
+  l.launch();
+  auto& kit = *l.app->Particles;
+  pf::ParticleSettings spark;
+  spark.images = {"images/particles/car_sparkle_1.png"};
+  ASSERT_TRUE(kit.make_particle_type("spark", spark));
+  kit.make_emitter("e");
+  kit.attach("e", "spark", 100, 500);
+  kit.start_emitter("e");
+  l.h.frames(10);
+  ASSERT_GT(kit.live_count(), 0u);
+  EXPECT_TRUE(kit.particle_node(0)->texture);
 }
 
 }  // namespace
