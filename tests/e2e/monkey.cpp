@@ -74,8 +74,9 @@ std::string fmt(double v) {
 
 }  // namespace
 
-Monkey::Monkey(uint64_t seed)
+Monkey::Monkey(uint64_t seed, bool base_rooms)
     : seed_(seed),
+      base_rooms_(base_rooms),
       harness_(std::make_unique<pf::test::Harness>(options(seed))),
       rnd_(seed * 7919 + 17),
       trace_(std::getenv("MONKEY_TRACE") != nullptr) {
@@ -86,6 +87,10 @@ void Monkey::start() {
   app = std::make_unique<App>(h().rt());
   startup = std::make_unique<Startup>(*app, game_startup_hooks(), StartupOptions{.seed_from_clock = false});
   startup->launch();
+  for (int id = 1; base_rooms_ && id <= 7; ++id) {
+    const std::string name = room_scene(id);
+    h().rt().scenes().add(name, [this, name] { return std::make_shared<FixtureScene>(*app, counts_, name); });
+  }
   changing_to_.clear();
   blocked_since_ = 0;
   note("launch");
@@ -180,7 +185,12 @@ pf::Point Monkey::random_point() {
 }
 
 void Monkey::random_action() {
-  const int64_t pick = rnd_.range(1, 100);
+  int64_t pick = rnd_.range(1, 100);
+  // In the rooms of the room base the child mostly plays: drags in place of
+  // taps and back presses, so that tools meet their stains.
+  const std::string& scene = h().rt().scenes().current_name();
+  if (base_rooms_ && scene != "menu" && scene != "game_town" && scene != "game_album" && pick <= 84)
+    pick = rnd_.range(55, 75);
   if (pick <= 50) {
     const auto p = random_point();
     tap(p.x, p.y);

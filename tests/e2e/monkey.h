@@ -15,13 +15,16 @@
 #include "core/app.h"
 #include "core/startup.h"
 #include "platform/core/random.h"
+#include "tests/shell3/room_fixture.h"
 #include "tests/support/harness.h"
 
 namespace duster::test {
 
 class Monkey {
  public:
-  explicit Monkey(uint64_t seed);
+  // With `base_rooms`, every room of the town is a small room on the room
+  // base (tools, erasers, a puzzle, the win) in place of its stand-in.
+  explicit Monkey(uint64_t seed, bool base_rooms = false);
   ~Monkey();
 
   // Plays random actions for `ms` of virtual time or until a check fails;
@@ -58,6 +61,8 @@ class Monkey {
   pf::Point random_point();
 
   uint64_t seed_;
+  bool base_rooms_;
+  FixtureCounts counts_;
   std::unique_ptr<pf::test::Harness> harness_;
   pf::Random rnd_;
   std::deque<std::string> trail_;

@@ -1,8 +1,8 @@
 // A child at the keyboard: minutes of random play for several seeds, with
 // nothing reaching the error handler, only known scenes, never negative
-// coins, and the saved files loading afterwards. MONKEY_FIRST_SEED moves
-// the six seeds (to explore further, or to replay a seed reported by a
-// failure).
+// coins, no interface blocked for long, and the saved files loading after
+// every restart. MONKEY_FIRST_SEED moves the seeds (to explore further, or
+// to replay a seed reported by a failure).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,7 +14,7 @@ namespace {
 
 // Virtual time per seed. The sanitizer build runs the same play, so this is
 // kept such that both builds finish in their time.
-constexpr double kPlayMs = 3 * 60 * 1000;
+constexpr double kPlayMs = 2 * 60 * 1000;
 
 class ChildAtTheKeyboard : public ::testing::TestWithParam<uint64_t> {};
 
@@ -38,6 +38,21 @@ TEST_P(ChildAtTheKeyboard, PlaysMinutesWithoutFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ChildAtTheKeyboard, ::testing::Range<uint64_t>(0, 6));
+
+// The same child in rooms built on the room base, for fewer seeds.
+class ChildInTheRooms : public ::testing::TestWithParam<uint64_t> {};
+
+TEST_P(ChildInTheRooms, PlaysRoomsOfTheRoomBaseWithoutFault) {
+  const uint64_t seed = seed_of(GetParam());
+  Monkey m(seed, true);
+  const std::string fault = m.play(kPlayMs);
+  EXPECT_EQ(fault, "");
+  if (fault.empty()) {
+    EXPECT_EQ(m.restart(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ChildInTheRooms, ::testing::Range<uint64_t>(0, 3));
 
 }  // namespace
 }  // namespace duster::test
