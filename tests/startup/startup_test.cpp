@@ -238,12 +238,17 @@ TEST(Startup, ParticlesDrawTheirImages) {
   pf::ParticleSettings spark;
   spark.images = {"images/particles/car_sparkle_1.png"};
   ASSERT_TRUE(kit.make_particle_type("spark", spark));
-  kit.make_emitter("e");
+  auto emitter = kit.make_emitter("e");
+  l.h.rt().display().stage()->insert(emitter);
+  emitter->x = 240;
+  emitter->y = 160;
   kit.attach("e", "spark", 100, 500);
   kit.start_emitter("e");
   l.h.frames(10);
   ASSERT_GT(kit.live_count(), 0u);
-  EXPECT_TRUE(kit.particle_node(0)->texture);
+  auto node = kit.particle_node(0);
+  ASSERT_TRUE(node);
+  EXPECT_TRUE(node->texture);
 }
 
 }  // namespace
