@@ -196,10 +196,7 @@ void stop_channel(App& app, pf::Node& n) {
 }
 
 void remove_mask(pf::Node& n) {
-  auto* f = fields_if(n);
-  if (!f || !f->has_mask) return;
-  pf::set_mask(n, nullptr);
-  f->has_mask = false;
+  if (auto* look = pf::look_if(n); look && look->mask) pf::set_mask(n, nullptr);
 }
 }  // namespace
 
@@ -373,9 +370,9 @@ pf::GroupPtr Object::add_group(const std::string& name, Parent parent) {
   return g;
 }
 
-std::pair<pf::NodePtr, std::shared_ptr<void>> Object::add_image(const ImageDef& def, pf::Group* parent) {
+std::pair<pf::NodePtr, std::shared_ptr<pf::ImageSheet>> Object::add_image(const ImageDef& def, pf::Group* parent) {
   pf::NodePtr node;
-  std::shared_ptr<void> sheet_out;
+  std::shared_ptr<pf::ImageSheet> sheet_out;
   if (!def.sprite_data.empty()) {
     auto sprite = make_sprite(app, def.image, def.sprite_data, def.sequence, parent);
     if (sprite && !def.no_autoplay) sprite->play();

@@ -14,8 +14,8 @@
 //
 // Every display node can carry the open fields the text attaches to objects,
 // items, groups and layers alike (main tween `transition`, main timer
-// `timer`, `sound_channel`, `mask`, the effect tweens held under a field
-// name, `ignore_pause`): see NodeFields.
+// `timer`, `sound_channel`, the effect tweens held under a field name,
+// `ignore_pause`): see NodeFields. A node's mask is the one in its look.
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +30,7 @@
 #include "platform/tween/tweens.h"
 
 namespace pf {
+class ImageSheet;
 class Sprite;
 }
 
@@ -60,7 +61,6 @@ struct NodeFields : pf::NodeExtras {
   pf::TweenHandle transition;  // main tween; effects named "transition" live here
   pf::TimerHandle timer;       // main timer
   int sound_channel = 0;       // 0: none
-  bool has_mask = false;       // a mask was applied through the object model
   bool ignore_pause = false;   // `pause` leaves the item alone
   // Tweens of effects kept under another field name ("bounce", "shake"...).
   std::map<std::string, pf::TweenHandle> effect_tweens;
@@ -121,7 +121,7 @@ class Object : public pf::Container {
   std::map<std::string, pf::GroupPtr> layers;
   std::map<std::string, pf::GroupPtr> groups;
   // Image sheets used by the children; forgotten on destroy.
-  std::map<std::string, std::shared_ptr<void>> sprites;
+  std::map<std::string, std::shared_ptr<pf::ImageSheet>> sprites;
   std::map<Key, pf::TimerHandle> timers;
   std::map<Key, pf::TweenHandle> transitions;
   pf::Json data = pf::Json::object();
@@ -164,7 +164,7 @@ class Object : public pf::Container {
   pf::GroupPtr add_group(const std::string& name, Parent parent = {});
   // An image, or an animated sprite when `sprite_data` is given; inserted
   // into `parent` when given. Returns the node and, for a sprite, its sheet.
-  std::pair<pf::NodePtr, std::shared_ptr<void>> add_image(const ImageDef& def, pf::Group* parent = nullptr);
+  std::pair<pf::NodePtr, std::shared_ptr<pf::ImageSheet>> add_image(const ImageDef& def, pf::Group* parent = nullptr);
 
   // Inserts `node` into `parent` (the object by default) and records it
   // under `key`, so that destroy releases it.

@@ -7,6 +7,8 @@
 
 #include "core/lib_object.h"
 #include "platform/display/display.h"
+#include "platform/display/look.h"
+#include "platform/display/texture.h"
 #include "tests/core/core_fixture.h"
 
 namespace duster {
@@ -176,6 +178,21 @@ TEST_F(ObjectTest, DestroyItemStopsBounceAndHandles) {
   EXPECT_DOUBLE_EQ(img->xScale, 1);
   EXPECT_TRUE(img->removed());
   EXPECT_FALSE(obj->items.count(key("img")));
+}
+
+TEST_F(ObjectTest, DestroyRemovesTheMasksOfItemsAndGroups) {
+  auto obj = new_object(*app);
+  auto tex = pf::Texture::blank(8, 8);
+  auto mask = pf::Mask::from_texture(*tex);
+  ASSERT_TRUE(mask);
+  auto img = obj->add_item("img", rt->display().new_image(nullptr, "images/none.png", 5, 5));
+  auto g = obj->add_group("g");
+  pf::set_mask(*img, mask);
+  pf::set_mask(*g, mask);
+  pf::set_mask(*obj, mask);
+  obj->destroy();
+  for (const pf::Node* n : {static_cast<pf::Node*>(img.get()), static_cast<pf::Node*>(g.get()), static_cast<pf::Node*>(obj.get())})
+    EXPECT_FALSE(pf::look_if(*n) && pf::look_if(*n)->mask) << n->kind();
 }
 
 TEST_F(ObjectTest, PlaySoundNeedsTheSoundSwitch) {
