@@ -168,6 +168,60 @@ TEST_F(UtilsTest, SkeletonAnimationsExportToTheirOwnFiles) {
   EXPECT_FALSE(app->utils->export_skeleton_animations("missing.json"));
 }
 
+// The developer aids, each once: they draw, answer touches, write their
+// files and leave nothing running when switched off.
+TEST_F(UtilsTest, DeveloperAids) {
+  boot({.debug = true});
+  Utils& u = *app->utils;
+  auto& d = rt->display();
+  auto g = u.grid(40, 40);
+  EXPECT_GT(g->numChildren(), 10u);
+  EXPECT_LE(g->numChildren(), 400u);
+  EXPECT_EQ(u.safe_frame()->contentBounds().width(), 480);
+  const std::string mem = u.memUsage("at start ");
+  EXPECT_EQ(mem.rfind("at start MEM: ", 0), 0u);
+  EXPECT_NE(mem.find("TEX: "), std::string::npos);
+  u.monitorMem();
+  u.displayMemUsage();
+  EXPECT_TRUE(u.mem_running);
+  frames(2);
+  u.monitorMem(true);
+  u.displayMemUsage(true);
+  EXPECT_FALSE(u.mem_running);
+  EXPECT_EQ(u.list_timers().front().rfind("timer count: ", 0), 0u);
+
+  EXPECT_FALSE(u.simulateAds());  // the settings leave it off
+  app->tovira_settings["simulateAds"] = true;
+  app->tovira_settings["showAds"] = true;
+  auto banner = u.simulateAds({}, true);
+  ASSERT_TRUE(banner);
+  EXPECT_DOUBLE_EQ(banner->contentBounds().yMin, d.screenOriginY());
+  u.removeSimulateAds();
+  EXPECT_TRUE(banner->removed());
+
+  auto strip = u.screenshotButton();
+  h.tap(d.contentWidth() / 2, d.screenOriginY() + 10);  // the null renderer draws no pixels
+  EXPECT_TRUE(h.logged("no screenshot shots_android_1.jpg"));
+  strip->removeSelf();
+
+  auto box = d.new_rect(nullptr, 40, 40);
+  box->x = 100, box->y = 100;
+  u.show_coords(box);
+  h.drag({{100, 100}, {130, 110}}, 100);
+  EXPECT_NEAR(box->x, 130, 1e-6);
+  EXPECT_TRUE(h.logged("coords: x = 130, y = 110"));
+  box->removeSelf();
+
+  auto area = u.create_polygon({.filename = "room_shape"});
+  h.tap(10, 10);
+  h.tap(50, 20);
+  EXPECT_EQ(Json::parse(read("room_shape.json")), (Json{10, 10, 50, 20}));
+  area->removeSelf();
+  EXPECT_EQ(std::dynamic_pointer_cast<pf::LineNode>(u.draw_outline({0, 0, 10, 0, 10, 10}))->points.size(), 3u);
+  u.loading_screen(true);
+  u.loading_screen(false);
+}
+
 class RateDialogTest : public CoreTest {
  protected:
   static constexpr int64_t kFirstRun = 1'800'000'000;
