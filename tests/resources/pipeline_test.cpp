@@ -125,11 +125,12 @@ TEST(RoomGeometry, FaultyFilesGiveADebugLineAndNothing) {
   EXPECT_TRUE(log.contains("geometry/no_such_room.json is missing or unreadable"));
 }
 
-// A sheet from the generic recipe: emoji frames with their own words, two
-// sequences; the sprite code reads it and walks the frames on the clock.
+// A sheet from the generic recipe: emoji frames with their own words, one
+// frame of another painter, two sequences; the sprite code reads it and
+// walks the frames on the clock.
 TEST_F(Generator, GridSheetPlaysInTheSpriteCode) {
   manifest("folder images/\n"
-           "fly.png 29x98 sheet grid frame=27x21 frames=\"🐝|🐝 rot=15|🐝 flip|💥\" "
+           "fly.png 29x98 sheet grid frame=27x21 frames=\"🐝|🐝 rot=15|paint=disc colour=#3a86ff|💥\" "
            "seqs=\"fly:1-3:300:0;splash:4,1:400:1\"\n");
   auto r = run();
   ASSERT_EQ(r.status, 0) << r.output;
