@@ -183,7 +183,13 @@ def main():
 
     code = code_hash()
     new_state, todo = {}, []
-    keys = entry_keys(entries, code)
+    try:
+        keys = entry_keys(entries, code)   # loads the painters, the rooms' modules too
+    except Exception as ex:  # a room's module that does not load stops the run here, named
+        for line in traceback.format_exc().rstrip().splitlines()[-4:]:
+            print(f"resources: error: {line}", file=sys.stderr)
+        print(f"resources: error: the painters do not load: {ex}", file=sys.stderr)
+        return 1
     for e in entries:
         k = keys[e.path]
         prev = old.get(e.path)
