@@ -5,6 +5,7 @@
 #include "game/shell.h"
 #include "lib_ads/lib_ads.h"
 #include "services/attribution/lib_singular.h"
+#include "services/more_games/lib_crosspromo_v3.h"
 #include "services/notifications/lib_notification.h"
 #include "services/remote_config/lib_remote_config.h"
 
@@ -30,6 +31,15 @@ StartupHooks game_startup_hooks() {
     services.notifications_init = [](App& app) {
       if (!app.lib_notification) app.lib_notification = std::make_shared<LibNotification>(app);
       app.lib_notification->init();
+    };
+    // The more-games module is loaded with the menu and lives for the run.
+    auto more_games = std::make_shared<std::shared_ptr<LibCrosspromoV3>>();
+    services.new_more_games_button = [more_games](App& app) -> ObjectPtr {
+      if (!*more_games) *more_games = std::make_shared<LibCrosspromoV3>(app);
+      return (*more_games)->new_crosspromo_button();
+    };
+    services.destroy_more_games = [more_games](App&) {
+      if (*more_games) (*more_games)->destroy();
     };
     register_front_scenes(app, std::move(services));
   };
