@@ -459,8 +459,16 @@ SDL_Texture* SdlRenderer::gpu_texture(Texture& t) {
     cache = fresh.get();
     t.gpu = std::move(fresh);
   }
-  SDL_UpdateTexture(cache->tex, nullptr, t.surface->pixels, t.surface->pitch);
+  SDL_Surface* pixels = t.pixels_for_upload();
+  if (!pixels) {
+    log_.debug(kTag, "the pixels of " + t.file + " cannot be read again");
+    return cache->tex;
+  }
+  SDL_UpdateTexture(cache->tex, nullptr, pixels->pixels, pixels->pitch);
   cache->version = t.version;
+  // The renderer has its copy: an image that nothing reads on the CPU
+  // keeps no second one.
+  t.release_pixels();
   return cache->tex;
 }
 
