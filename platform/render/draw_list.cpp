@@ -5,6 +5,9 @@
 
 namespace pf {
 
+const char kMaskBegin[] = "mask-begin";
+const char kMaskEnd[] = "mask-end";
+
 namespace {
 
 PixelRect intersect(const PixelRect& a, const PixelRect& b) {

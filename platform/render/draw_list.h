@@ -33,8 +33,9 @@ struct DrawItem {
 // to. A mask that shows nothing (a zero scale) or that lies out of sight
 // leaves the node out, and a masked node with nothing to draw has no
 // markers.
-inline constexpr const char* kMaskBegin = "mask-begin";
-inline constexpr const char* kMaskEnd = "mask-end";
+// Compared by address, like every kind: one definition each (draw_list.cpp).
+extern const char kMaskBegin[];
+extern const char kMaskEnd[];
 
 struct DrawList {
   std::vector<DrawItem> items;
