@@ -59,9 +59,26 @@ def painter_of(e):
     return None
 
 
-def entry_key(e, code):
+def entry_keys(entries, code):
+    """path -> key; a mask's key follows its picture's, so that a picture
+    made anew has its mask made anew."""
+    from resgen import geometry
+    keys = {e.path: entry_key(e, code) for e in entries if e.recipe not in ("mask", "geometry")}
+    for e in entries:
+        if e.recipe == "mask":
+            keys[e.path] = entry_key(e, code, keys.get(e.words[0] if e.words else "", ""))
+        elif e.recipe == "geometry":
+            try:
+                traced = geometry.traced_pictures(e.words[0])
+            except geometry.GeometryError:
+                traced = []   # its job reports the fault
+            keys[e.path] = entry_key(e, code, "|".join(keys.get(p, "") for p in traced))
+    return keys
+
+
+def entry_key(e, code, image_key=""):
     from resgen import geometry, painters
-    parts = [code, e.line]
+    parts = [code, e.line, image_key]
     f = painters.PAINTERS.get(painter_of(e))
     if f is not None and f.__module__.startswith("resgen.rooms."):
         parts.append(_hash_of(sys.modules[f.__module__].__file__))
@@ -120,9 +137,12 @@ def build(e, out_dir, source_dir, images):
     if e.recipe == "skeleton":
         from resgen import skeletons
         return skeletons.make(e, out_dir)
+    if e.recipe == "bitmap_font":
+        from resgen import bitmap_fonts
+        return bitmap_fonts.make(e, out_dir)
     if e.recipe == "geometry":
         from resgen import geometry
-        return geometry.make(e, out_dir)
+        return geometry.make(e, out_dir, images)
     raise ValueError(f"unknown recipe '{e.recipe}'")
 
 
@@ -163,8 +183,15 @@ def main():
 
     code = code_hash()
     new_state, todo = {}, []
+    try:
+        keys = entry_keys(entries, code)   # loads the painters, the rooms' modules too
+    except Exception as ex:  # a room's module that does not load stops the run here, named
+        for line in traceback.format_exc().rstrip().splitlines()[-4:]:
+            print(f"resources: error: {line}", file=sys.stderr)
+        print(f"resources: error: the painters do not load: {ex}", file=sys.stderr)
+        return 1
     for e in entries:
-        k = entry_key(e, code)
+        k = keys[e.path]
         prev = old.get(e.path)
         if prev and prev["key"] == k and all(os.path.exists(p) for p in prev["files"]):
             new_state[e.path] = prev
@@ -182,11 +209,11 @@ def main():
     images = {e.path: e for e in entries if e.recipe in IMAGE_RECIPES}
     errors = []
     # the longest jobs first, so that no worker is left with one at the end
-    heavy = {"sheet": 4e6, "skeleton": 4e6, "music": 4e6}
-    first = sorted((e for e in todo if e.recipe != "mask"),
+    heavy = {"sheet": 4e6, "skeleton": 4e6, "music": 4e6, "bitmap_font": 4e6}
+    first = sorted((e for e in todo if e.recipe not in ("mask", "geometry")),
                    key=lambda e: -heavy.get(e.recipe, e.size[0] * e.size[1] if e.size else 0))
-    second = [e for e in todo if e.recipe == "mask"]   # masks read the pictures made first
-    by_path = {e.path: e for e in entries}
+    # masks and traced geometry read the pictures made first
+    second = [e for e in todo if e.recipe in ("mask", "geometry")]
     with multiprocessing.Pool(max(1, a.jobs)) as pool:
         for batch in (first, second):
             jobs = [(e, out, a.source, images) for e in batch]
@@ -194,7 +221,7 @@ def main():
                 if err:
                     errors.append(err)
                 else:
-                    new_state[path] = {"key": entry_key(by_path[path], code), "files": files}
+                    new_state[path] = {"key": keys[path], "files": files}
                     # files the line made before and makes no longer
                     for f in set(old.get(path, {}).get("files", [])) - set(files):
                         if os.path.exists(f):
