@@ -281,6 +281,16 @@ TEST_F(StatsTest, ABusyLockedOrFullDiskLeavesTheFileAsItWas) {
   }
 }
 
+// An empty file is what a first start leaves when its first write failed.
+TEST_F(StatsTest, AnEmptyFileStartsAsANewOne) {
+  ASSERT_TRUE(rt->storage().write(kStatsFile, ""));
+  boot();
+  EXPECT_EQ(record().coins, 10);
+  EXPECT_TRUE(app->stats->on_disk());
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_FALSE(fs::exists(h.documents() / "car_stats.db.bad"));
+}
+
 // Marks a file immutable (no write, even by root), or clears the mark.
 bool set_immutable(const fs::path& file, bool on) {
   const int fd = ::open(file.c_str(), O_RDONLY);
