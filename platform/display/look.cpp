@@ -27,9 +27,17 @@ std::shared_ptr<Mask> Mask::from_texture(const Texture& t) {
   return m;
 }
 
-uint8_t Mask::at(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-  return value[static_cast<size_t>(y) * width + x];
+const Mask::Shown& Mask::shown() const {
+  if (shown_) return *shown_;
+  Shown b{width, height, 0, 0};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (value[static_cast<size_t>(y) * width + x]) {
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
+      }
+  if (b.empty()) b = {};
+  return *(shown_ = b);
 }
 
 double Mask::sample(double x, double y) const {
@@ -98,7 +106,6 @@ std::shared_ptr<Mask> load_mask(Display& display, const std::string& path) {
     display.log().debug("DISPLAY", "no mask from " + path);
     return nullptr;
   }
-  m->source = std::move(t);
   return m;
 }
 
