@@ -2,11 +2,13 @@
 
 #include "core/app.h"
 #include "game/front_scenes.h"
+#include "game/neighbours.h"
 #include "game/shell.h"
 #include "lib_ads/lib_ads.h"
 #include "services/attribution/lib_singular.h"
 #include "services/more_games/lib_crosspromo_v3.h"
 #include "services/notifications/lib_notification.h"
+#include "services/promo/lib_crosspromo_icon.h"
 #include "services/remote_config/lib_remote_config.h"
 
 namespace duster {
@@ -42,6 +44,13 @@ StartupHooks game_startup_hooks() {
       if (*more_games) (*more_games)->destroy();
     };
     register_front_scenes(app, std::move(services));
+    // The promotion module is loaded by the first toolbar that asks for its
+    // icon and lives for the run.
+    auto promo = std::make_shared<std::shared_ptr<LibCrosspromoIcon>>();
+    neighbours(app).new_crosspromo_button = [promo](App& app, double icon_scale) {
+      if (!*promo) *promo = std::make_shared<LibCrosspromoIcon>(app);
+      return (*promo)->new_crosspromo_button(icon_scale);
+    };
   };
   return hooks;
 }
