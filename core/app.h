@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_block.h"
 #include "core/settings.h"
 #include "platform/native/native.h"
 #include "platform/runtime/event_bus.h"
@@ -52,6 +53,9 @@ struct AppOptions {
   std::string targetPlatform;
   // A debug build.
   bool debug = false;
+  // Keep every analytics call in memory and in "analytics.log" (tests and
+  // debug runs); otherwise the log rolls over and the call list is bounded.
+  bool keep_all_analytics = true;
 };
 
 class App {
@@ -101,9 +105,10 @@ class App {
       std::function<pf::AlertId(std::string, std::string, std::vector<std::string>, pf::AlertListener)>;
   AlertFn native_alert;
 
-  // Set by full-screen overlays while they are up: the key listener and the
-  // coin payout stand aside.
-  bool KEY_EVENT_BLOCKED = false;
+  // Held by full-screen overlays while they are up (each takes its own
+  // claim): the key listener and the coin payout stand aside while any claim
+  // is held. Read it as a truth value.
+  KeyBlock KEY_EVENT_BLOCKED;
   // Set by the town and album while their popups own the screen: the
   // notification service asks for no permission and clears it.
   bool notifications_init_blocked = false;
