@@ -36,6 +36,7 @@ class SystemUi;
 class Stats;
 class LibAds;
 struct ShellNeighbours;
+class LibSingular;
 
 // One customer of the town's street (runtime only, never saved).
 struct Costumer {
@@ -90,6 +91,9 @@ class App {
   std::shared_ptr<Sounds> sounds;
   std::shared_ptr<Stats> stats;
   std::shared_ptr<LibAds> lib_ads;
+  // Attribution analytics, made by start-up when `singular_enabled`; the ad
+  // providers hand it their impression records.
+  std::shared_ptr<LibSingular> lib_singular;
   // What the game shell asks of modules that come later (popups, the daily
   // bonus, the promotion icon); stand-ins answer until they are set.
   std::shared_ptr<ShellNeighbours> shell_neighbours;
