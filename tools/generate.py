@@ -130,6 +130,9 @@ def build(e, out_dir, source_dir, images):
     if e.recipe == "skeleton":
         from resgen import skeletons
         return skeletons.make(e, out_dir)
+    if e.recipe == "bitmap_font":
+        from resgen import bitmap_fonts
+        return bitmap_fonts.make(e, out_dir)
     if e.recipe == "geometry":
         from resgen import geometry
         return geometry.make(e, out_dir)
@@ -193,7 +196,7 @@ def main():
     images = {e.path: e for e in entries if e.recipe in IMAGE_RECIPES}
     errors = []
     # the longest jobs first, so that no worker is left with one at the end
-    heavy = {"sheet": 4e6, "skeleton": 4e6, "music": 4e6}
+    heavy = {"sheet": 4e6, "skeleton": 4e6, "music": 4e6, "bitmap_font": 4e6}
     first = sorted((e for e in todo if e.recipe != "mask"),
                    key=lambda e: -heavy.get(e.recipe, e.size[0] * e.size[1] if e.size else 0))
     second = [e for e in todo if e.recipe == "mask"]   # masks read the pictures made first
