@@ -3,12 +3,9 @@
 #include "core/app.h"
 #include "game/front_scenes.h"
 #include "game/shell.h"
-<<<<<<< HEAD
 #include "rooms/rooms.h"
-=======
 #include "services/attribution/lib_singular.h"
 #include "services/remote_config/lib_remote_config.h"
->>>>>>> main
 
 namespace duster {
 
