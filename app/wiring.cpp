@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "game/front_scenes.h"
 #include "game/shell.h"
+#include "lib_ads/lib_ads.h"
 #include "rooms/rooms.h"
 #include "services/attribution/lib_singular.h"
 #include "services/remote_config/lib_remote_config.h"
@@ -21,6 +22,7 @@ StartupHooks game_startup_hooks() {
     if (!app.lib_singular) app.lib_singular = std::make_shared<LibSingular>(app);
     app.lib_singular->init();
   };
+  hooks.load_lib_ads = load_lib_ads;
   hooks.load_stats = load_stats;
   hooks.register_scenes = [](App& app) {
     register_scenes(app);

@@ -137,7 +137,7 @@ class AdSettings {
   std::map<std::string, RoadMap> road_map;
   std::set<std::string> hook_names;
   bool is_eu = false;
-  bool interstitials_disabled = true;
+  bool interstitials_disabled = false;  // set by every parse
 
   void load_settings();
   // Checks the document and writes its priorities back as numbers.

@@ -132,10 +132,10 @@ TEST(Startup, BackKeyReachesTheSceneOnlyWhenNothingBlocksIt) {
   EXPECT_EQ(presses, 1);
   overlay.release();
 
-  l.app->utils->loading_img = std::make_shared<pf::Group>();  // the loading text shows
+  l.app->utils->show_loading(true);  // the loading text shows
   EXPECT_TRUE(l.h.key("back"));
   EXPECT_EQ(presses, 1);
-  l.app->utils->loading_img.reset();
+  l.app->utils->show_loading(false);
 
   l.h.rt().scenes().go_to("other", "crossFade", 300);  // a change under way
   l.h.frames(2);
