@@ -235,6 +235,13 @@ void Chest::choose_wanted() {
     for (const auto& p : poly) placed.push_back({place.x + p.x * 1.25, place.y + p.y * 1.25});
     polygons.push_back(placed);
   }
+  if (polygons.empty()) {
+    // Without the toy's outline its picture's box stands in for it.
+    m_.debug_log("No outline for toy " + std::to_string(t.image_id) + ": its box instead");
+    const double hw = t.width * 0.625, hh = t.height * 0.625;
+    polygons.push_back({{place.x - hw, place.y - hh}, {place.x + hw, place.y - hh}, {place.x + hw, place.y + hh},
+                        {place.x - hw, place.y + hh}});
+  }
 }
 
 bool Chest::touch_key(pf::TouchEvent& e) {

@@ -73,6 +73,12 @@ Telescope::Telescope(App& app, std::weak_ptr<Room> room, RoomModule m, const Roo
   for (const auto& c : all)
     if (name && c.name == *name) constellation = c;
   points = geometry.points("stars_" + constellation.name);
+  if (points.size() < 2) {
+    // Without the geometry file the sky still has a figure to join.
+    m_.debug_log("No star points for " + constellation.name + ": libra's instead");
+    constellation = all[3];
+    points = {{-4, 59}, {115, 9}, {-117, 11}, {-1, -98}};
+  }
   n = static_cast<int>(points.size());
 }
 

@@ -290,3 +290,26 @@ TEST_F(AtticTest, TheLightMovesAtMostThreeFramesWorth) {
 
 }  // namespace
 }  // namespace duster
+
+namespace duster {
+namespace {
+
+// Without the geometry file the telescope joins libra and the chest's toy
+// is found by its picture's box: neither mini-game is left unwinnable.
+TEST_F(AtticTest, WithoutGeometryTheMiniGamesStayWinnable) {
+  enter_attic(std::vector<int>{2, 3});
+  auto& a = attic();
+  const RoomGeometry none;
+  auto weak = std::static_pointer_cast<Room>(a.shared_from_this());
+  auto sky = std::make_shared<Telescope>(*app, weak, a.m, none, "crab");
+  EXPECT_EQ(sky->constellation.name, "libra");
+  EXPECT_EQ(sky->n, 4);
+  auto chest = std::make_shared<Chest>(*app, weak, a.m, none, 14);
+  chest->build();
+  ASSERT_EQ(chest->polygons.size(), 1u);
+  EXPECT_TRUE(pointInPolygons(chest->polygons, chest->toy_places[13]));
+  chest->destroy();
+}
+
+}  // namespace
+}  // namespace duster
