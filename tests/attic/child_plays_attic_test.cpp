@@ -164,7 +164,9 @@ TEST(ChildPlaysTheAttic, TownDusterMiniGamesWinAndBack) {
     g.h.advance(1500);
     auto& duster = *a->mistletoe;
     auto webs = std::dynamic_pointer_cast<Doodle>(a->items.at(key("doodle")));
-    if (visit == 1) EXPECT_TRUE(!kShots || g.h.screenshot(shot("attic_duster.png")));
+    if (visit == 1) {
+      EXPECT_TRUE(!kShots || g.h.screenshot(shot("attic_duster.png")));
+    }
     c.wipe(*webs, duster, duster, c.at(duster, 10, -30), {25, -60});
     g.h.advance(1500);
     EXPECT_FALSE(a->items.count(key("doodle")));
