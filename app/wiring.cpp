@@ -5,6 +5,7 @@
 #include "game/neighbours.h"
 #include "game/shell.h"
 #include "lib_ads/lib_ads.h"
+#include "rooms/rooms.h"
 #include "services/attribution/lib_singular.h"
 #include "services/more_games/lib_crosspromo_v3.h"
 #include "services/notifications/lib_notification.h"
@@ -51,6 +52,7 @@ StartupHooks game_startup_hooks() {
       if (!*promo) *promo = std::make_shared<LibCrosspromoIcon>(app);
       return (*promo)->new_crosspromo_button(icon_scale);
     };
+    register_rooms(app);
   };
   return hooks;
 }
