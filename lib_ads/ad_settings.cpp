@@ -296,7 +296,7 @@ std::string AdSettings::remote_settings_url() const {
   const pf::Json coppa = app_.session.is_object() && app_.session.contains("coppa") ? app_.session["coppa"] : pf::Json();
   q.emplace_back("as", !coppa.is_null() && pf::to_text(coppa) == "false" ? "1" : "0");
   if (app_.setting("admob_mediation") || app_.setting("ironsource_mediation")) q.emplace_back("med", "1");
-  std::string url = scheme + host + "/ads/get_settings_v3.php";
+  std::string url = url_override.empty() ? scheme + host + "/ads/get_settings_v3.php" : url_override;
   char sep = '?';
   for (const auto& [k, v] : q) {
     url += sep + k + "=" + percent_encode(v);

@@ -138,6 +138,8 @@ class AdSettings {
   std::set<std::string> hook_names;
   bool is_eu = false;
   bool interstitials_disabled = false;  // set by every parse
+  // Debug builds: replaces scheme, host and path of the request.
+  std::string url_override;
 
   void load_settings();
   // Checks the document and writes its priorities back as numbers.
