@@ -135,6 +135,12 @@ ProviderLibPtr ProviderHost::module(const std::string& key) {
   auto name = provider_modules.find(key);
   if (name == provider_modules.end()) return nullptr;
   if (auto it = loaded_.find(name->second); it != loaded_.end()) return it->second;
+  if (module_source) {
+    ProviderContext ctx{app_, utils_, key};
+    auto lib = module_source(ctx, catalog_);
+    loaded_[name->second] = lib;
+    return lib;
+  }
   auto factory = catalog_.find(name->second);
   if (factory == catalog_.end() || !factory->second) {
     app_.log(kTag, "provider module missing from this build: " + name->second);

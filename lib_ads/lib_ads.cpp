@@ -44,6 +44,14 @@ struct LibAdsV2::LoadingScreen {
 LibAdsV2::LibAdsV2(App& app, ProviderCatalog catalog)
     : utils(app), cmp(app), providers(app, utils, std::move(catalog)), ad_settings(app, utils, providers), data(app),
       app_(app) {
+  if (app.debug() && app.setting("force_simulated_ads")) {
+    simulated = std::make_shared<SimulatedAds>(app);
+    std::weak_ptr<SimulatedAds> weak = simulated;
+    providers.module_source = [weak](ProviderContext& ctx, const ProviderCatalog& real) -> ProviderLibPtr {
+      auto s = weak.lock();
+      return s ? s->get_lib_ads_simulated_plugin(ctx, real) : nullptr;
+    };
+  }
   const bool debug = app.debug();
   const bool ironsource = app.setting("ironsource_mediation");
   SUSPEND_REINIT_TIME = debug ? 600 : 3600;
@@ -254,6 +262,7 @@ void LibAdsV2::set_preload_timer(const std::string& unit, std::optional<double> 
 }
 
 bool LibAdsV2::ad_unit_enabled(const std::string& unit) const {
+  if (ad_unit_enabled_override) return ad_unit_enabled_override(unit);
   const bool allowed = app_.setting("showAds") || (unit == "video" && show_rewarded);
   auto rm = ad_settings.road_map.find(unit);
   return allowed && rm != ad_settings.road_map.end() && !rm->second.hooks.empty();

@@ -23,6 +23,7 @@
 #include "lib_ads/ad_settings.h"
 #include "lib_ads/lib_ads_utils.h"
 #include "lib_ads/lib_cmp.h"
+#include "lib_ads/simulated_ads.h"
 #include "platform/core/ids.h"
 #include "platform/display/node.h"
 #include "platform/time/timers.h"
@@ -115,6 +116,13 @@ class LibAdsV2 : public LibAds {
   // Debug builds only: after `delay` ms raises "<unit>_event".
   void dispatch_test_event(const std::string& unit, const pf::Json& params);
   std::function<void(const pf::Json&)> on_interstitial_event_test;
+  // Debug builds with forced simulated ads: the fake providers, which
+  // stand in for every provider but the in-house one.
+  std::shared_ptr<SimulatedAds> simulated;
+  // What the simulated ads put in place of three operations while loaded.
+  std::function<VideoReady(const std::string&, bool)> is_video_ready_override;
+  std::function<bool(const std::string&)> ad_unit_enabled_override;
+  std::function<void(const std::string&)> show_video_override;
   bool get_remote_settings_disabled = false;
   bool skip_simulator_check = false;
   std::optional<std::string> download_settings_url;

@@ -97,6 +97,7 @@ void LibAdsV2::preload_video() {
 }
 
 void LibAdsV2::show_video(const std::string& hook_name) {
+  if (show_video_override) return show_video_override(hook_name);
   if (rewarded_videos_disabled || !check_can_serve("video")) return;
   RoadMap* rm = unit_map("video");
   if (!rm) return;
@@ -130,6 +131,7 @@ void LibAdsV2::show_video(const std::string& hook_name) {
 }
 
 LibAdsV2::VideoReady LibAdsV2::is_video_ready(const std::string& hook_name, bool check_only) {
+  if (is_video_ready_override) return is_video_ready_override(hook_name, check_only);
   VideoReady r{false, "unknown"};
   if (rewarded_videos_disabled) return {false, "rewarded_videos_disabled"};
   if (!initialized.value_or(false)) r.reason = "not_initialized";
