@@ -203,6 +203,10 @@ class NoticeTest : public AdsTest {
   }
   // The app on the menu with the ad library (banners on) and the notice.
   void start(const pf::Json& answer, bool seen = false) {
+    // What belongs to a former app goes before it.
+    notice.reset();
+    lib.reset();
+    if (app) app->lib_ads.reset();
     boot();
     app->tovira_settings["gdpr_notice_host"] = notice_server.host();
     app->tovira_settings["banners_disabled"] = false;
