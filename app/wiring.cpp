@@ -5,6 +5,7 @@
 #include "game/shell.h"
 #include "lib_ads/lib_ads.h"
 #include "lib_ads/lib_gdpr_notice.h"
+#include "rooms/rooms.h"
 #include "services/attribution/lib_singular.h"
 #include "services/notifications/lib_notification.h"
 #include "services/remote_config/lib_remote_config.h"
@@ -39,6 +40,7 @@ StartupHooks game_startup_hooks() {
       (*notice)->init();
     };
     register_front_scenes(app, std::move(services));
+    register_rooms(app);
   };
   return hooks;
 }
