@@ -32,6 +32,8 @@ IMAGE_RECIPES = {"paint", "emoji"}
 
 
 def code_hash():
+    """The generator's shared code; the rooms' painter modules (resgen/rooms/)
+    count only for the lines that use their painters."""
     h = hashlib.sha256()
     for p in sorted(glob.glob(os.path.join(HERE, "resgen", "*.py")) + [os.path.abspath(__file__)]):
         with open(p, "rb") as f:
@@ -39,8 +41,34 @@ def code_hash():
     return h.hexdigest()
 
 
+_file_hashes = {}
+
+
+def _hash_of(path):
+    if path not in _file_hashes:
+        with open(path, "rb") as f:
+            _file_hashes[path] = hashlib.sha256(f.read()).hexdigest()
+    return _file_hashes[path]
+
+
+def painter_of(e):
+    if e.recipe == "paint":
+        return e.words[0] if e.words else None
+    if e.recipe == "sheet" and e.words[:1] == ["grid"]:
+        return e.opt("paint", "emoji")
+    return None
+
+
 def entry_key(e, code):
-    return hashlib.sha256((code + "\n" + e.line).encode()).hexdigest()[:20]
+    from resgen import geometry, painters
+    parts = [code, e.line]
+    f = painters.PAINTERS.get(painter_of(e))
+    if f is not None and f.__module__.startswith("resgen.rooms."):
+        parts.append(_hash_of(sys.modules[f.__module__].__file__))
+    g = geometry.room_file(e.extra.get("manifest_dir", ""), e.extra.get("room", ""))
+    if e.recipe != "geometry" and os.path.isfile(g):
+        parts.append(_hash_of(g))
+    return hashlib.sha256("\n".join(parts).encode()).hexdigest()[:20]
 
 
 def make_one(args):
@@ -49,8 +77,8 @@ def make_one(args):
     try:
         return e.path, build(e, out_dir, source_dir, images), None
     except Exception as ex:  # every fault becomes a message naming the line
-        from resgen import art, sounds
-        expected = (ValueError, OSError, art.ArtError, sounds.SoundError)
+        from resgen import art, geometry, sounds
+        expected = (ValueError, OSError, art.ArtError, sounds.SoundError, geometry.GeometryError)
         detail = "" if isinstance(ex, expected) else "\n" + traceback.format_exc()
         return e.path, [], f"{e.describe()} ({e.recipe}): {ex}{detail}"
 
@@ -92,6 +120,9 @@ def build(e, out_dir, source_dir, images):
     if e.recipe == "skeleton":
         from resgen import skeletons
         return skeletons.make(e, out_dir)
+    if e.recipe == "geometry":
+        from resgen import geometry
+        return geometry.make(e, out_dir)
     raise ValueError(f"unknown recipe '{e.recipe}'")
 
 
@@ -116,9 +147,10 @@ def main():
 
     started = time.monotonic()
     try:
-        entries = manifest.load(sorted(glob.glob(os.path.join(a.manifests, "*.txt"))))
+        entries = manifest.load(*manifest.find(a.manifests))
     except (OSError, manifest.ManifestError) as ex:
-        print(f"resources: {ex}", file=sys.stderr)
+        for line in str(ex).splitlines():
+            print(f"resources: error: {line}", file=sys.stderr)
         return 1
     out = os.path.abspath(a.out)
     os.makedirs(out, exist_ok=True)

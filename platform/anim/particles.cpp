@@ -217,8 +217,10 @@ void ParticleKit::step(double ms) {
     }
     emit_due(*em, ms);
   }
+  // A listener may delete or clear its emitter, or set another listener,
+  // which drops the function it runs in: each call runs on a copy.
   for (auto& [link, end] : ended)
-    if (link->listener) link->listener(end);
+    if (ParticleListener fn = link->listener) fn(end);
 }
 
 namespace {

@@ -210,8 +210,9 @@ class ParticleKit {
   void start_auto_update(Runtime& runtime);
   void stop_auto_update();
 
-  // The screen in content coordinates, for killOutsideScreen (480 x 320 by
-  // default; the game sets the visible area).
+  // The screen in content coordinates, for killOutsideScreen: 480 x 320
+  // until start_auto_update, which takes the display's visible area (the
+  // whole window) and follows it whenever the window's size changes.
   void set_screen(Bounds screen) { screen_ = screen; }
   // Where particles go when neither their type nor their emitter names a group.
   void set_default_group(GroupPtr group) { default_group_ = group; }

@@ -1,6 +1,7 @@
 // The kit's automatic per-frame update, kept apart so that code which
 // steps the kit itself needs no runtime.
 #include "platform/anim/particles.h"
+#include "platform/display/display.h"
 #include "platform/runtime/runtime.h"
 
 namespace pf {
@@ -11,7 +12,16 @@ void ParticleKit::start_auto_update(Runtime& runtime) {
   auto_runtime_ = &runtime;
   last_update_ = 0;  // the first frame takes the time base: a stopped span is not aged
   ListenerId id = runtime.add_frame_listener([this](double now_ms) { update(now_ms); });
-  stop_auto_ = [&runtime, id] { runtime.remove_frame_listener(id); };
+  // Particles leave "the screen" where the window ends, which on a wide or
+  // tall screen lies beyond the content area; it moves with the window.
+  Display& d = runtime.display();
+  auto follow = [this, &d] { set_screen({d.visibleLeft(), d.visibleTop(), d.visibleRight(), d.visibleBottom()}); };
+  follow();
+  ListenerId sized = d.add_size_listener(follow);
+  stop_auto_ = [&runtime, id, sized] {
+    runtime.remove_frame_listener(id);
+    runtime.display().remove_size_listener(sized);
+  };
 }
 
 }  // namespace pf

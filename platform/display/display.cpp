@@ -62,6 +62,20 @@ void Display::set_window_size(int width, int height) {
   offset_y_ = (win_h_ - kContentHeight * scale_) / 2;
   origin_x_ = visibleLeft();
   origin_y_ = visibleTop();
+  // Listeners run on a copy of the list, so that they may change it.
+  auto listeners = size_listeners_;
+  for (auto& [id, fn] : listeners)
+    if (std::any_of(size_listeners_.begin(), size_listeners_.end(), [id = id](const auto& l) { return l.first == id; }))
+      fn();
+}
+
+ListenerId Display::add_size_listener(std::function<void()> fn) {
+  size_listeners_.emplace_back(next_size_listener_, std::move(fn));
+  return next_size_listener_++;
+}
+
+void Display::remove_size_listener(ListenerId id) {
+  std::erase_if(size_listeners_, [id](const auto& l) { return l.first == id; });
 }
 
 // ---- Factories ----

@@ -26,11 +26,13 @@
 //   extension; "" is the system font). A missing font falls back to the
 //   system font (DejaVu Sans) with one debug line per font name. Texts are measured in points at their font
 //   size, independently of the window.
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/ids.h"
 #include "platform/display/node.h"
 #include "platform/display/texture.h"
 
@@ -60,6 +62,10 @@ class Display {
   // letterbox and drops an origin set by set_screen_origin. The window
   // renderer calls it when the window's size changes.
   void set_window_size(int width, int height);
+  // Called after every change of the window size (not at construction),
+  // in the order added; a listener may add or remove listeners.
+  ListenerId add_size_listener(std::function<void()> fn);
+  void remove_size_listener(ListenerId id);
   int window_width() const { return win_w_; }
   int window_height() const { return win_h_; }
   double contentWidth() const { return kContentWidth; }
@@ -135,6 +141,8 @@ class Display {
   std::map<std::string, std::string> font_files_;              // name -> file ("" none)
   std::map<std::pair<std::string, int>, TTF_Font*> fonts_;     // (file, px)
   bool ttf_ready_ = false;
+  std::vector<std::pair<ListenerId, std::function<void()>>> size_listeners_;
+  ListenerId next_size_listener_ = 1;
   // Text nodes measure through the display while it lives.
   std::shared_ptr<Display*> self_;
 };

@@ -284,6 +284,37 @@ TEST_F(KitFixture, ScreenDrawAreaAndTouch) {
   EXPECT_EQ(layer->numChildren(), 0u);  // the clip went with its type
 }
 
+// An end listener may delete or clear its own emitter, or replace itself:
+// the function it runs in must survive that (the sanitizers see it).
+TEST_F(KitFixture, AnEndListenerMayDeleteItsEmitterOrReplaceItself) {
+  ParticleSettings s = sparkle();
+  s.lifeTime = 100;
+  kit.make_particle_type("p", s);
+  for (const char* what : {"delete", "clear", "replace"}) {
+    SCOPED_TRACE(what);
+    kit.make_emitter("e", {0, 0, 0, EmissionShape::Point, 0, false, layer});
+    kit.attach("e", "p", 3, 0);
+    const std::string action = what;
+    int calls = 0, replaced = 0;
+    auto owned = std::make_shared<std::string>(action);  // freed with the listener
+    kit.set_emitter_listener("e", [&, owned](const ParticleEnd& e) {
+      ++calls;
+      if (*owned == "delete") kit.delete_emitter("e");
+      if (*owned == "clear") kit.clear();
+      if (*owned == "replace") kit.set_emitter_listener("e", [&](const ParticleEnd&) { ++replaced; });
+      EXPECT_EQ(e.emitter, "e");
+      EXPECT_EQ(*owned, action);  // still alive after the deed
+    });
+    owned.reset();
+    kit.start_emitter("e");
+    frames(12);
+    EXPECT_EQ(calls, 1);  // a deleted emitter reports no more ends
+    EXPECT_EQ(replaced, action == "replace" ? 2 : 0);
+    if (action == "clear") kit.make_particle_type("p", s);
+    kit.delete_emitter("e");
+  }
+}
+
 TEST_F(KitFixture, EmissionShapesAndSpreadFollowTheEmittersDirection) {
   ParticleSettings still = sparkle();
   still.velocityStart = still.velocityVariation = 0;

@@ -54,5 +54,36 @@ TEST(ParticlesOnTheRuntime, UpdateEveryFrameAndTouchedParticlesHideAndSwallowThe
   EXPECT_TRUE(h.errors().empty());
 }
 
+// On a 16:9 window the screen reaches beyond the 480-point content area: a
+// still particle near the right edge lives out its life, and the screen
+// follows a change of the window's size.
+TEST(ParticlesOnTheRuntime, TheScreenIsTheWholeWindowAndFollowsItsSize) {
+  test::Harness h({.width = 1280, .height = 720});
+  Display& display = h.rt().display();
+  ASSERT_GT(display.visibleRight(), 520);
+  ParticleKit kit(h.rt().log(), h.rt().random());
+  ParticleSettings s;
+  s.lifeTime = 1000;
+  s.killOutsideScreen = true;
+  s.imageWidth = s.imageHeight = 10;
+  kit.make_particle_type("p", s);
+  kit.make_emitter("e", {display.visibleRight() - 10, 160});
+  kit.attach("e", "p", 1, 0);
+  std::vector<double> ended_at;
+  kit.set_emitter_listener("e", [&](const ParticleEnd&) { ended_at.push_back(h.rt().clock().now_ms()); });
+  kit.start_auto_update(h.rt());
+  const double born = h.rt().clock().now_ms() + 1000.0 / 60;  // the first frame takes the time base
+  kit.start_emitter("e");
+  h.advance(1200);
+  ASSERT_EQ(ended_at.size(), 1u);
+  EXPECT_GE(ended_at[0], born + 1000 - 1e-6);
+
+  display.set_window_size(960, 640);  // 3:2: the screen ends at 480
+  kit.start_emitter("e");
+  h.frames(3);
+  EXPECT_EQ(ended_at.size(), 2u);  // born outside the narrower screen
+  EXPECT_EQ(kit.live_count(), 0u);
+}
+
 }  // namespace
 }  // namespace pf

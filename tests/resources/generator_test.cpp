@@ -1,53 +1,16 @@
 // The generator run on small manifests of its own: a bad line stops the
 // run with a message naming it, and a second run remakes only what changed.
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
-#include "tests/resources/index.h"
+#include "tests/resources/generator.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;
-  std::string output;
-};
-
-class Generator : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("resgen-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "manifest");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  void manifest(const std::string& text) { std::ofstream(dir_ / "manifest" / "test.txt") << text; }
-
-  Outcome run() {
-    std::string cmd = std::string(DUSTER_PYTHON) + " " + DUSTER_GENERATOR + " --jobs 2 --manifests " +
-                      (dir_ / "manifest").string() + " --out " + (dir_ / "out").string() + " 2>&1";
-    Outcome r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) r.output.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-  }
-
-  fs::path dir_;
-};
+using restest::Generator;
 
 TEST_F(Generator, BadLinesFailNamingTheLine) {
   struct Case {
@@ -60,7 +23,21 @@ TEST_F(Generator, BadLinesFailNamingTheLine) {
       {"bad - mask images/none.png\n", "which no image line of the manifest makes"},
       {"bad.png 20x20 sheet boom\n", "sheet 'boom' is 142x514 points"},
       {"bad - copy no/such/file.json\n", "is missing"},
+      {"bad.png 20x20 paint shape geo=none\n", "test.geometry.json has no shape 'none'"},
+      {"bad.png 20x20 paint shape geo=other:dots\n", "no geometry file other.geometry.json"},
+      {"bad.png 29x98 sheet grid frame=27x21 count=4 paint=disc seqs=fly:1-5:300\n",
+       "frames '1-5' lie outside the sheet's 4 frames"},
+      {"bad.png 30x98 sheet grid frame=27x21 count=4 paint=disc\n", "is 29x98 points, the manifest says 30x98"},
+      {"bad.png 29x98 sheet grid count=4 paint=disc\n", "needs frame=WxH"},
+      // the coverage-mask checks name the mask and say what is wrong
+      {"erasable crack_4\n", "erasable picture 'crack_4' has no coverage mask"},
+      {"foam.png 40x40 paint disc colour=#ffffffc0 doodle=foam\n",
+       "images/doodles/foam (mask): 52 visible cells of pure white would read as clean"},
+      {"speck.png 100x100 paint shape geo=dot fill=#553311 doodle=speck\n",
+       "images/doodles/speck (mask): dirt share 1% (4 of 400 cells) is below the floor 10%"},
+      {"speck.png 100x100 paint shape geo=dot fill=#553311 doodle=speck min_dirt=0.5\n", "below the floor 50%"},
   };
+  geometry(R"({"tub": {"polygon": [0, 0, 10, 0, 5, 5]}, "dot": {"rects": [[0, 0, 8, 8]]}})");
   for (auto& c : cases) {
     manifest("ok.png 10x10 paint disc\n" + c.line);
     auto r = run();

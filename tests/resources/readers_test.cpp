@@ -3,6 +3,7 @@
 // with all its frames and sequences.
 #include <gtest/gtest.h>
 
+#include "core/room_geometry.h"
 #include "platform/anim/animation_state.h"
 #include "platform/anim/skeleton.h"
 #include "platform/core/log.h"
@@ -74,6 +75,17 @@ TEST(Readers, EverySheetReadsWhole) {
     EXPECT_EQ(data->width, e["size"][0].get<double>()) << path;
   }
   EXPECT_GT(sheets, 0);
+}
+
+TEST(Readers, EveryRoomGeometryReadsWhole) {
+  for (auto& e : restest::index()) {
+    if (e["recipe"] != "geometry") continue;
+    auto path = e["path"].get<std::string>();
+    auto log = capturing_log();
+    auto geo = duster::parse_room_geometry(restest::read_file(restest::res_dir() / path), log, path);
+    EXPECT_FALSE(geo.empty()) << path;
+    EXPECT_TRUE(log.lines().empty()) << path << joined(log.lines());
+  }
 }
 
 }  // namespace

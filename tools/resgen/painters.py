@@ -160,6 +160,25 @@ def p_card(c, e):
                      mix(e.opt("colour", CREAM), rng.choice(PALETTE), 0.25))
 
 
+@painter("shape")
+def p_shape(c, e):
+    """A shape of the room's geometry file, filled: geo=NAME (or room:NAME),
+    origin=x,y (where the shape's (0, 0) lies in the picture), fill=,
+    bg= (a ground under it, e.g. #000000 for a white-on-black mask),
+    outline= and width=, r= (radius of the dots of a point list)."""
+    from . import geometry
+    if e.opt("bg"):
+        c.rect(0, 0, c.w, c.h, e.opt("bg"))
+    fill, outline, width = e.opt("fill", "#ffffff"), e.opt("outline"), float(e.opt("width", 0))
+    s = geometry.shape(e)
+    for p in s.get("polygons", []):
+        c.poly(p, fill, outline, width)
+    for x, y, w, h in s.get("rects", []):
+        c.rect(x, y, w, h, fill, outline=outline, width=width)
+    for x, y in s.get("points", []):
+        c.circle(x, y, float(e.opt("r", 3)), fill, outline, width)
+
+
 @painter("ellipse_shadow")
 def p_ellipse_shadow(c, e):
     steps = 8
@@ -800,3 +819,19 @@ def p_cobweb(c, e):
     for k in (0.3, 0.55, 0.8):
         pts = [(ox + (x - ox) * k, oy + (y - oy) * k) for x, y in ends]
         c.line(pts, thread, width * 0.8)
+
+
+# ---------------------------------------------------------------- the rooms' own painters
+
+def _load_room_painters():
+    """Every module of resgen/rooms/ registers its room's painters (and sheet
+    kinds) with the decorators above; a room's art never edits this file."""
+    import importlib
+    import os
+    here = os.path.join(os.path.dirname(__file__), "rooms")
+    for f in sorted(os.listdir(here)):
+        if f.endswith(".py") and not f.startswith("_"):
+            importlib.import_module(f"{__package__}.rooms.{f[:-3]}")
+
+
+_load_room_painters()

@@ -7,6 +7,7 @@ its sequences and a painter for frame k (1-based) at the frame's size.
 import json
 import math
 import os
+import re
 
 from .art import Canvas, font, save_pair
 from .painters import ORANGE, PALETTE, PINK, PURPLE, RED, SUN, coin
@@ -124,15 +125,121 @@ def loading():
         [{"name": "loading", "start": 1, "count": 18, "time": 720, "loopCount": 0}], frame
 
 
+# ---------------------------------------------------------------- the generic sheet
+
+GRID_OPTS = {"frame", "cols", "margin", "gap", "count", "paint", "frames", "seqs"}
+
+
+def _number(entry, key, default):
+    v = entry.opt(key, default)
+    try:
+        return float(v)
+    except (TypeError, ValueError):
+        raise ValueError(f"{key}= must be a number, got '{v}'")
+
+
+def _frame_numbers(spec, count, where):
+    """"1-3" -> start/count; "4,3,2,1" (or one number) -> a frame list."""
+    try:
+        if "-" in spec:
+            a, b = (int(v) for v in spec.split("-", 1))
+            nums, ranged = list(range(a, b + 1)), True
+        else:
+            nums, ranged = [int(v) for v in spec.split(",")], False
+    except ValueError:
+        raise ValueError(f"{where}: frames '{spec}' must be 'A-B' or 'A,B,...'")
+    if not nums or any(k < 1 or k > count for k in nums):
+        raise ValueError(f"{where}: frames '{spec}' lie outside the sheet's {count} frames")
+    return nums, ranged
+
+
+def _sequences(entry, count):
+    text = entry.opt("seqs")
+    if not text:  # one sequence of every frame, named after the picture
+        name = os.path.splitext(os.path.basename(entry.path))[0]
+        return [{"name": name, "start": 1, "count": count, "time": 100 * count, "loopCount": 0}]
+    out = []
+    for item in text.split(";"):
+        parts = item.strip().split(":")
+        if len(parts) not in (3, 4) or not parts[0]:
+            raise ValueError(f"seqs: '{item}' must be NAME:FRAMES:TIME[:LOOPS]")
+        nums, ranged = _frame_numbers(parts[1], count, f"seqs '{parts[0]}'")
+        try:
+            time_ms, loops = float(parts[2]), int(parts[3]) if len(parts) == 4 else 0
+        except ValueError:
+            raise ValueError(f"seqs: '{item}': TIME and LOOPS must be numbers")
+        seq = {"name": parts[0]}
+        if ranged:
+            seq.update(start=nums[0], count=len(nums))
+        else:
+            seq["frames"] = nums
+        seq.update(time=time_ms, loopCount=loops)
+        out.append(seq)
+    return out
+
+
+def grid(entry):
+    """A sheet of equal frames from manifest words alone:
+
+        fly.png 29x98 sheet grid frame=27x21 paint=fly frames="wings=up|wings=down|splash" seqs="fly:1-2:300;splash:3:400:1"
+
+    frame=WxH, cols= (1: a column), margin= (2) before the first row and
+    column, gap= (4) between frames; the picture's size must be
+    margin + cols W + (cols - 1) gap across and the same for the rows.
+    Frame k is painted by paint= (default emoji) at the frame's size with the
+    line's other options, then the words of the k-th "|"-item of frames=
+    (bare words and key=value, like a line), "{k}" replaced by k; count=
+    gives the number of frames when frames= does not. seqs= lists
+    NAME:FRAMES:TIME[:LOOPS] (FRAMES "A-B" or "A,B,..."; LOOPS 0 = forever),
+    by default one sequence of every frame named after the picture.
+    """
+    from .manifest import Entry, _split_words
+    from .painters import PAINTERS
+    import shlex
+    m = re.fullmatch(r"(\d+(?:\.\d+)?)x(\d+(?:\.\d+)?)", entry.opt("frame", ""))
+    if not m:
+        raise ValueError("a grid sheet needs frame=WxH")
+    fw, fh = float(m.group(1)), float(m.group(2))
+    items = [i.strip() for i in entry.opt("frames").split("|")] if entry.opt("frames") else None
+    count = int(_number(entry, "count", len(items) if items else 0))
+    if count < 1:
+        raise ValueError("a grid sheet needs frames=\"A|B|...\" or count=N")
+    if items and len(items) != count:
+        raise ValueError(f"count={count} but frames= lists {len(items)}")
+    cols = max(1, int(_number(entry, "cols", 1)))
+    margin, gap = _number(entry, "margin", 2), _number(entry, "gap", 4)
+    name = entry.opt("paint", "emoji")
+    if name not in PAINTERS:
+        raise ValueError(f"unknown painter '{name}'")
+    rows = math.ceil(count / cols)
+    size = (margin + cols * fw + (cols - 1) * gap, margin + rows * fh + (rows - 1) * gap)
+    frames = [(margin + (k % cols) * (fw + gap), margin + (k // cols) * (fh + gap), fw, fh) for k in range(count)]
+    base = {k: v for k, v in entry.opts.items() if k not in GRID_OPTS}
+
+    def paint(c, k):
+        words, opts = [], dict(base)
+        if items:
+            try:
+                bare, more = _split_words(shlex.split(items[k - 1].replace("{k}", str(k))))
+            except ValueError as ex:
+                raise ValueError(f"frame {k}: {ex}")
+            words, opts = bare, {**opts, **more}
+        opts = {key: v.replace("{k}", str(k)) for key, v in opts.items()}
+        opts.setdefault("frame", str(k))
+        PAINTERS[name](c, Entry(entry.path, (fw, fh), "paint", words, opts, entry.where,
+                                f"{entry.line}|{k}", entry.extra))
+    return size, frames, _sequences(entry, count), paint
+
+
 # ---------------------------------------------------------------- making one
 
 def make(entry, out_dir):
     kind = entry.words[0] if entry.words else None
-    if kind not in SHEETS:
-        raise ValueError(f"unknown sheet kind '{kind}' (known: {', '.join(sorted(SHEETS))})")
-    (sw, sh), frames, seqs, paint = SHEETS[kind]()
+    if kind != "grid" and kind not in SHEETS:
+        raise ValueError(f"unknown sheet kind '{kind}' (known: grid, {', '.join(sorted(SHEETS))})")
+    (sw, sh), frames, seqs, paint = grid(entry) if kind == "grid" else SHEETS[kind]()
     if entry.size and (entry.size[0], entry.size[1]) != (sw, sh):
-        raise ValueError(f"sheet '{kind}' is {sw}x{sh} points, the manifest says "
+        raise ValueError(f"sheet '{kind}' is {sw:g}x{sh:g} points, the manifest says "
                          f"{entry.size[0]:g}x{entry.size[1]:g}")
     whole = Canvas(sw, sh)
     for k, (x, y, w, h) in enumerate(frames, 1):
@@ -141,8 +248,10 @@ def make(entry, out_dir):
         whole.overlay(f, x, y)
     path = os.path.join(out_dir, entry.path)
     files = save_pair(whole, path)
-    data = {"sheet": {"frames": [{"x": x, "y": y, "width": w, "height": h} for x, y, w, h in frames],
-                      "sheetContentWidth": sw, "sheetContentHeight": sh},
+    def n(v):
+        return int(v) if float(v).is_integer() else v
+    data = {"sheet": {"frames": [{"x": n(x), "y": n(y), "width": n(w), "height": n(h)} for x, y, w, h in frames],
+                      "sheetContentWidth": n(sw), "sheetContentHeight": n(sh)},
             "sequenceData": seqs}
     data_path = os.path.splitext(path)[0] + ".json"
     with open(data_path, "w") as f:
