@@ -1,6 +1,6 @@
 """The bedroom's pictures: the bare room and its window, the wall paints,
-the furniture in five looks each, the foreground pieces, the dirt (stains
-and cracks, whose coverage masks are made from them) and the three tools.
+the furniture in five looks each, the foreground pieces and the three
+tools. The dirt is the eraser's (tools/manifest/doodles.txt).
 
 Room pictures share one frame: the 704 x 360 backdrop is centred on the
 content centre (240, 160), so a content point (x, y) is (x + 112, y + 20)
@@ -9,7 +9,7 @@ points right of the centre) always fills.
 """
 import math
 
-from ..art import Canvas, darker, lighter, mix
+from ..art import darker, lighter
 from ..painters import painter, seeded
 
 # Backdrop frame: content -> backdrop points.
@@ -326,48 +326,6 @@ def p_bedroom_curtain(c, e):
         c.line([(x_top, 0), (x_mid, tie_y), (x_bot, h)], darker(col, 0.15), 2)
     c.rect(min(outer, tie_x) - 2, tie_y - 4, abs(tie_x - outer) + 4, 8, darker(col, 0.35), r=3)
     c.rect(0, 0, w, 7, "#8a5630")
-
-
-@painter("bedroom_stain")
-def p_bedroom_stain(c, e):
-    """Grey-brown smudges: blots=N, spread over the picture (seeded)."""
-    w, h = c.w, c.h
-    rng = seeded(e)
-    n = int(e.opt("blots", 8))
-    base = e.opt("colour", "#8a7560")
-    for _ in range(n):
-        cx, cy = rng.uniform(0.1, 0.9) * w, rng.uniform(0.15, 0.85) * h
-        r = rng.uniform(0.5, 1.0) * min(w, h) * float(e.opt("size", 0.3))
-        for k in range(5):
-            c.ellipse(cx + rng.uniform(-r, r) * 0.5, cy + rng.uniform(-r, r) * 0.4,
-                      r * rng.uniform(0.6, 1.1), r * rng.uniform(0.4, 0.8),
-                      (*mix(base, "#5c4a3a", rng.uniform(0, 0.6))[:3], 115))
-    for _ in range(n * 2):
-        c.circle(rng.uniform(0.05, 0.95) * w, rng.uniform(0.05, 0.95) * h, rng.uniform(1, 3),
-                 (*mix(base, "#4a3a2a", 0.5)[:3], 190))
-
-
-@painter("bedroom_crack")
-def p_bedroom_crack(c, e):
-    """A crack in the plaster: a chipped patch with a dark jagged line and
-    its branches (seeded)."""
-    w, h = c.w, c.h
-    rng = seeded(e)
-    c.ellipse(w / 2, h / 2, w * 0.47, h * 0.47, (196, 180, 160, 150))
-    c.ellipse(w / 2 + w * 0.05, h / 2 - h * 0.05, w * 0.35, h * 0.35, (180, 164, 142, 150))
-    pts, x, y = [], w * rng.uniform(0.3, 0.7), h * 0.06
-    while y < h * 0.94:
-        pts.append((x, y))
-        y += h * rng.uniform(0.08, 0.16)
-        x = min(max(x + rng.uniform(-0.18, 0.18) * w, w * 0.12), w * 0.88)
-    pts.append((x, h * 0.94))
-    c.line(pts, "#4a3a2e", max(2.2, min(w, h) * 0.07))
-    for k in range(1, len(pts) - 1, 2):
-        bx, by = pts[k]
-        a = rng.uniform(-0.9, 0.9) + (0 if rng.random() < 0.5 else math.pi)
-        L = min(w, h) * rng.uniform(0.2, 0.35)
-        end = (min(max(bx + L * math.cos(a), 2), w - 2), min(max(by + L * math.sin(a) * 0.6, 2), h - 2))
-        c.line([(bx, by), end], "#5a4838", max(1.4, min(w, h) * 0.04))
 
 
 @painter("bedroom_duster")
