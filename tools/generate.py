@@ -59,9 +59,19 @@ def painter_of(e):
     return None
 
 
-def entry_key(e, code):
+def entry_keys(entries, code):
+    """path -> key; a mask's key follows its picture's, so that a picture
+    made anew has its mask made anew."""
+    keys = {e.path: entry_key(e, code) for e in entries if e.recipe != "mask"}
+    for e in entries:
+        if e.recipe == "mask":
+            keys[e.path] = entry_key(e, code, keys.get(e.words[0] if e.words else "", ""))
+    return keys
+
+
+def entry_key(e, code, image_key=""):
     from resgen import geometry, painters
-    parts = [code, e.line]
+    parts = [code, e.line, image_key]
     f = painters.PAINTERS.get(painter_of(e))
     if f is not None and f.__module__.startswith("resgen.rooms."):
         parts.append(_hash_of(sys.modules[f.__module__].__file__))
@@ -163,8 +173,9 @@ def main():
 
     code = code_hash()
     new_state, todo = {}, []
+    keys = entry_keys(entries, code)
     for e in entries:
-        k = entry_key(e, code)
+        k = keys[e.path]
         prev = old.get(e.path)
         if prev and prev["key"] == k and all(os.path.exists(p) for p in prev["files"]):
             new_state[e.path] = prev
@@ -186,7 +197,6 @@ def main():
     first = sorted((e for e in todo if e.recipe != "mask"),
                    key=lambda e: -heavy.get(e.recipe, e.size[0] * e.size[1] if e.size else 0))
     second = [e for e in todo if e.recipe == "mask"]   # masks read the pictures made first
-    by_path = {e.path: e for e in entries}
     with multiprocessing.Pool(max(1, a.jobs)) as pool:
         for batch in (first, second):
             jobs = [(e, out, a.source, images) for e in batch]
@@ -194,7 +204,7 @@ def main():
                 if err:
                     errors.append(err)
                 else:
-                    new_state[path] = {"key": entry_key(by_path[path], code), "files": files}
+                    new_state[path] = {"key": keys[path], "files": files}
                     # files the line made before and makes no longer
                     for f in set(old.get(path, {}).get("files", [])) - set(files):
                         if os.path.exists(f):

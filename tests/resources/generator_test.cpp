@@ -1,11 +1,13 @@
 // The generator run on small manifests of its own: a bad line stops the
 // run with a message naming it, and a second run remakes only what changed.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/resources/generator.h"
+#include "tests/resources/index.h"
 
 namespace {
 
@@ -75,6 +77,19 @@ TEST_F(Generator, SecondRunRemakesOnlyWhatChanged) {
   ASSERT_EQ(run().status, 0);
   EXPECT_FALSE(fs::exists(dir_ / "out" / "a.json"));
   EXPECT_TRUE(fs::exists(dir_ / "out" / "a.png"));
+
+  // a shape painted from the room's geometry: a new outline remakes the
+  // geometry, the room's picture and the picture's mask, and nothing of
+  // another room
+  geometry(R"({"box": {"rects": [[0, 0, 20, 20]]}})");
+  manifest("m.png 40x40 paint shape geo=box fill=#553311 doodle=m\n");
+  std::ofstream(dir_ / "manifest" / "other.txt") << "a.png 10x10 paint disc\n";
+  ASSERT_EQ(run().status, 0);
+  auto small = restest::read_file(dir_ / "out" / "images/doodles/m");
+  geometry(R"({"box": {"rects": [[0, 0, 30, 30]]}})");
+  auto moved = run();
+  EXPECT_NE(moved.output.find("3 made, 1 up to date"), std::string::npos) << moved.output;
+  EXPECT_NE(restest::read_file(dir_ / "out" / "images/doodles/m"), small);
 }
 
 }  // namespace
