@@ -281,14 +281,12 @@ void Interface::onBackButtonPressed() {
   auto ok = popup->items.find(Key{"button"});
   if (ok != popup->items.end() && ok->second && ok->second->isVisible) {
     if (popup->back_button_disabled) return;
-    // Dispatched on OK itself: a node's dispatch makes the event's target
-    // that node, and the popup answers only a touch aimed at its OK.
     for (const char* phase : {"began", "ended"}) {
       pf::TouchEvent e;
       e.phase = phase;
       e.target = ok->second.get();
       e.time = app.rt.clock().now_ms();
-      ok->second->dispatch_touch(e);
+      popup->dispatch_touch(e);
     }
     return;
   }
