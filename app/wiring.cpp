@@ -2,6 +2,7 @@
 
 #include "game/front_scenes.h"
 #include "game/shell.h"
+#include "rooms/rooms.h"
 
 namespace duster {
 
@@ -11,6 +12,7 @@ StartupHooks game_startup_hooks() {
   hooks.register_scenes = [](App& app) {
     register_scenes(app);
     register_front_scenes(app);
+    register_rooms(app);
   };
   return hooks;
 }
