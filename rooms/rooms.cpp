@@ -1,10 +1,13 @@
 #include "rooms/rooms.h"
 
+#include "rooms/bedroom/game_bedroom.h"
 #include "rooms/room_scene.h"
 
 namespace duster {
 
 // One line per room, each registering its RoomDef over the stand-in.
-void register_rooms(App& app) { (void)app; }
+void register_rooms(App& app) {
+  register_room(app, bedroom_room_def());
+}
 
 }  // namespace duster

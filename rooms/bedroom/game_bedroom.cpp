@@ -128,20 +128,23 @@ const std::pair<FrontPiece, FrontPiece>& front_plan_size(int v) {
   return s[static_cast<size_t>(std::clamp(v, 1, 4) - 1)];
 }
 
-BedroomRoomPtr new_game_bedroom(App& app) {
-  app.log(kTag, "new_game_bedroom()");
-  auto room = std::make_shared<BedroomRoom>(app);
-  room->Room::create();
-  room->room_name = "game_bedroom";
-  room->create_bedroom();
+RoomPtr new_game_bedroom(const RoomModule& m) {
+  m.debug_log("new_game_bedroom()");
+  auto room = new_room<BedroomRoom>(*m.app, m);
+  room->room_name = m.scene_name;
+  room->create();
   return room;
 }
+
+RoomDef bedroom_room_def() { return {.room = "bedroom", .prefix = kTag, .construct = new_game_bedroom}; }
+
+void BedroomRoom::on_destroy() { module.debug_log("Destroy game " + module.room); }
 
 std::weak_ptr<BedroomRoom> BedroomRoom::weak_bedroom() {
   return std::static_pointer_cast<BedroomRoom>(shared_from_this());
 }
 
-void BedroomRoom::create_bedroom() {
+void BedroomRoom::create() {
   // Decorations behind the furniture, the foreground pieces in front of it,
   // the dirt, tools and buttons over everything but the interface.
   add_layer("decor");
@@ -161,7 +164,7 @@ void BedroomRoom::create_bedroom() {
 }
 
 void BedroomRoom::make_scenery() {
-  const auto e = screen_edges(app);
+  const auto& e = module.screen;
   auto& d = app.rt.display();
   auto image = [&](const char* layer, const char* name, const std::string& path, double w, double h, double x,
                    double y) {
@@ -195,7 +198,7 @@ void BedroomRoom::make_scenery() {
 
 void BedroomRoom::make_dirt() {
   doodle_not_finished = true;
-  const auto e = screen_edges(app);
+  const auto& e = module.screen;
   auto& rnd = app.rt.random();
   const std::array<const char*, 3> kinds = {"webs", "stains", "cracks"};
   for (int k = 1; k <= 3; ++k) {
@@ -228,7 +231,7 @@ void BedroomRoom::make_dirt() {
 }
 
 void BedroomRoom::make_tools() {
-  const auto e = screen_edges(app);
+  const auto& e = module.screen;
   auto& d = app.rt.display();
   for (const auto& def : tool_defs()) {
     auto tool = std::make_shared<BedroomTool>(app);
@@ -263,7 +266,7 @@ bool BedroomRoom::tool_touch(BedroomTool& tool, pf::TouchEvent& e) {
       moved(tool, e);
     } else if (e.phase == "ended" || e.phase == "cancelled") {
       app.rt.input().release_focus(&tool);
-      active_tool_.reset();
+      clear_active_tool();
       cancel_timer(under(tool));
       cancel_transition(under(tool));
       // The doodle's ends the stroke (and clears isFocus) below.
@@ -300,19 +303,19 @@ void BedroomRoom::tool_done(BedroomTool& tool) {
   interface->bottom_progress_bar->set_progress(0);
   if (auto doodle = std::dynamic_pointer_cast<Doodle>(item(*this, "doodle_" + std::to_string(tool.id))))
     doodle->remove();
-  app.log(kTag, "Tool done: " + tool.name);
+  module.debug_log("Tool done: " + tool.name);
   if (tool.id < 3) {
     next_tool();
     return;
   }
   // The roller is the last: it leaves, and the decorate buttons come.
-  const auto e = screen_edges(app);
+  const auto& e = module.screen;
   start_transition(Key{tool.name + "_out"}, tool.shared_from_this(), {{"x", e.left - 70}}, {.time = 500});
   start_transition(key("buttons"), layers["buttons"], {{"alpha", 1}}, {.time = 500});
 }
 
 void BedroomRoom::make_buttons() {
-  const auto e = screen_edges(app);
+  const auto& e = module.screen;
   auto& d = app.rt.display();
   auto layer = layers["buttons"];
   for (int i = 1; i <= 9; ++i) {
@@ -345,7 +348,7 @@ void BedroomRoom::decorate(const std::string& id, const pf::NodePtr& button) {
   if (!chosen_variants.count(id)) {
     ++progress;
     if (progress == kDecorateButtons) {
-      app.log(kTag, "Every decorate button tapped");
+      module.debug_log("Every decorate button tapped");
       if (confirm) confirm->isVisible = true;
       if (dont_confirm) start_transition(under(*dont_confirm), dont_confirm, {{"alpha", 0}}, {.time = 250});
       if (auto arrow = item(*interface, "button_arrow"))
@@ -362,7 +365,7 @@ void BedroomRoom::decorate(const std::string& id, const pf::NodePtr& button) {
 }
 
 void BedroomRoom::apply_variant(const std::string& id, int v) {
-  const auto e = screen_edges(app);
+  const auto& e = module.screen;
   auto& d = app.rt.display();
   auto fill = [&](const std::string& name, const std::string& path) {
     auto r = std::dynamic_pointer_cast<pf::RectNode>(item(*this, name));
@@ -436,8 +439,8 @@ void BedroomRoom::apply_variant(const std::string& id, int v) {
   if (id == "confirm") on_game_finish();
 }
 
-void BedroomRoom::on_game_finish() {
-  if (finishing_) return;  // one coin, one end popup
+bool BedroomRoom::on_game_finish() {
+  if (finishing_) return true;  // one coin, one end popup
   finishing_ = true;
   for (int i = 1; i <= 9; ++i) {
     auto b = item(*this, "button_" + std::to_string(i));
@@ -454,6 +457,7 @@ void BedroomRoom::on_game_finish() {
     r->interface->earned_coins = 1;
     new_end_game_popup(*r->interface, std::nullopt);
   });
+  return true;
 }
 
 }  // namespace duster

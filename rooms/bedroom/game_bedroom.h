@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "game/lib_room.h"
+#include "rooms/room_scene.h"
 
 namespace duster {
 
@@ -64,7 +65,9 @@ const std::pair<FrontPiece, FrontPiece>& front_plan_size(int variant);
 
 class BedroomRoom : public Room {
  public:
-  explicit BedroomRoom(App& app) : Room(app) {}
+  BedroomRoom(App& app, RoomModule module) : Room(app), module(std::move(module)) {}
+
+  RoomModule module;  // the visit's metrics and debug_log
 
   // How many different decorate buttons have been tapped.
   int progress = 0;
@@ -73,10 +76,11 @@ class BedroomRoom : public Room {
   pf::NodePtr confirm, dont_confirm;
 
   // The room's own create: scenery, dirt, tools, buttons, first tool.
-  void create_bedroom();
+  void create() override;
+  void on_destroy() override;
   // Ends the room: the buttons fade, "finish_minigame" "bedroom", touch
-  // blocked, and 750 ms later the end popup with its one coin.
-  void on_game_finish() override;
+  // blocked, and 750 ms later the end popup with its one coin. True.
+  bool on_game_finish() override;
 
   // The decorate listener's action for a "began" on button `id`.
   void decorate(const std::string& id, const pf::NodePtr& button);
@@ -97,6 +101,8 @@ class BedroomRoom : public Room {
 using BedroomRoomPtr = std::shared_ptr<BedroomRoom>;
 
 // new_game_bedroom: the bedroom's room, its create run.
-BedroomRoomPtr new_game_bedroom(App& app);
+RoomPtr new_game_bedroom(const RoomModule& module);
+// The bedroom for the room-scene wrapper: scene "game_bedroom".
+RoomDef bedroom_room_def();
 
 }  // namespace duster

@@ -1,6 +1,6 @@
 #pragma once
-// The bedroom played through the headless harness, on the app that the
-// room fixture of the room base boots (utils, session with sound, sounds,
+// The bedroom played through the headless harness in its room scene, on
+// the app that the room fixture of the room base boots (utils, session with sound, sounds,
 // analytics, the progress store, the particle kit), with a customer who
 // asked for the bedroom.
 #include <cmath>
@@ -8,42 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "game/costumers.h"
 #include "platform/audio/audio.h"
 #include "rooms/bedroom/game_bedroom.h"
 #include "tests/shell3/room_fixture.h"
 
 namespace duster {
-
-// The scene "game_bedroom" as the room scenes are shaped.
-class BedroomTestScene : public GameScene {
- public:
-  explicit BedroomTestScene(App& app) : app_(app) {}
-  void create() override {
-    room = new_game_bedroom(app_);
-    view()->insert(room);
-  }
-  void hide(const std::string& phase) override {
-    if (phase == "will") {
-      if (app_.Particles) app_.Particles->clear();
-      destroy();
-    } else if (phase == "did") {
-      app_.rt.scenes().remove("game_bedroom");
-    }
-  }
-  void destroy() override {
-    if (room) room->destroy();
-    room.reset();
-  }
-  void onBackButtonPressed() override {
-    if (room && room->interface) room->interface->onBackButtonPressed();
-  }
-  Object* get_game_handle() override { return room.get(); }
-  BedroomRoomPtr room;
-
- private:
-  App& app_;
-};
 
 class BedroomTest : public RoomTest {
  public:
@@ -57,12 +26,14 @@ class BedroomTest : public RoomTest {
         {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 7, .minigames = {1}, .house_id = 1}};
     app->current_costumer = 1;
     register_scenes(*app);
-    rt->scenes().add("game_bedroom", [this] { return std::make_shared<BedroomTestScene>(*app); });
+    register_room(*app, bedroom_room_def());
     rt->scenes().go_to("game_bedroom");
     h.advance(600);
     return bedroom();
   }
-  BedroomRoom& bedroom() { return *dynamic_cast<BedroomTestScene*>(rt->scenes().scene("game_bedroom"))->room; }
+  BedroomRoom& bedroom() {
+    return *dynamic_cast<BedroomRoom*>(dynamic_cast<RoomScene*>(rt->scenes().scene("game_bedroom"))->get_game_handle());
+  }
   Interface& bui() { return *bedroom().interface; }
   // The back key as the key listener of start-up hands it to the scene.
   void back() { dynamic_cast<GameScene*>(rt->scenes().current())->onBackButtonPressed(); }

@@ -18,6 +18,7 @@ TEST(RoomStandIns, EveryRoomShowsItsNameAndReturnsToTheTownQuit) {
   g.app->session["lastRunDay"] = local_date_text(*g.app);
   g.go("game_town");
   for (int id = 1; id <= 7; ++id) {
+    if (!has_room_standin(rooms_def()[size_t(id)].room)) continue;
     SCOPED_TRACE(room_scene(id));
     ASSERT_TRUE(g.app->costumers);
     // Serve a waiting customer by hand, as a tap would.
