@@ -9,10 +9,32 @@
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/display/look.h"
 #include "rooms/bedroom/game_bedroom.h"
 #include "tests/shell3/room_fixture.h"
 
 namespace duster {
+
+// Grabs the tool where it stands, sweeps its brush over the whole screen in
+// rows, as a child scrubbing everything, and lets go.
+inline void scrub_tool(pf::test::Harness& h, const ScreenEdges& e, BedroomTool& t) {
+  auto& in = h.rt().input();
+  in.touch("began", t.x, t.y);
+  h.frames(1);
+  // The finger where the brush (tool + its brush offset) should pass.
+  const double fx = -t.doodle_x, fy = -t.doodle_y;
+  bool leftwards = false;
+  for (double yy = e.top + 5; yy <= e.bottom; yy += 18) {
+    for (int s = 0; s <= 24; ++s) {
+      const double xx = leftwards ? e.right - (e.right - e.left) * s / 24 : e.left + (e.right - e.left) * s / 24;
+      in.touch("moved", xx + fx, yy + fy);
+      h.frames(1);
+    }
+    leftwards = !leftwards;
+  }
+  in.touch("ended", e.left + fx, e.bottom + fy);
+  h.frames(1);
+}
 
 class BedroomTest : public RoomTest {
  public:
@@ -52,28 +74,7 @@ class BedroomTest : public RoomTest {
   }
   // Grabs the tool where it stands and lets go at once.
   void grab_and_release(const std::string& name) { tap(*tool(name)); }
-  // Sweeps the tool's brush over the whole screen in rows and lets go.
-  void scrub(const std::string& name) {
-    auto t = tool(name);
-    const auto e = screen_edges(*app);
-    auto& in = rt->input();
-    const double sx = t->x, sy = t->y;
-    in.touch("began", sx, sy);
-    h.frames(1);
-    // The finger so that the brush (tool + doodle offset) covers the screen.
-    const double fx = -t->doodle_x, fy = -t->doodle_y;
-    bool left = false;
-    for (double yy = e.top + 5; yy <= e.bottom; yy += 18) {
-      for (int s = 0; s <= 24; ++s) {
-        const double xx = left ? e.right - (e.right - e.left) * s / 24 : e.left + (e.right - e.left) * s / 24;
-        in.touch("moved", xx + fx, yy + fy);
-        h.frames(1);
-      }
-      left = !left;
-    }
-    in.touch("ended", e.left + fx, e.bottom + fy);
-    h.frames(1);
-  }
+  void scrub(const std::string& name) { scrub_tool(h, screen_edges(*app), *tool(name)); }
   // Brings every tool through its dirt (as wiped at 100 %) to the buttons.
   void clean_room() {
     for (int k = 1; k <= 3; ++k) {
