@@ -7,7 +7,7 @@ namespace duster {
 
 // One line per room, each registering its RoomDef over the stand-in.
 void register_rooms(App& app) {
-  register_room(app, bedroom_room_def());
+  register_room(app, game_bedroom_def());
 }
 
 }  // namespace duster

@@ -136,7 +136,7 @@ RoomPtr new_game_bedroom(const RoomModule& m) {
   return room;
 }
 
-RoomDef bedroom_room_def() { return {.room = "bedroom", .prefix = kTag, .construct = new_game_bedroom}; }
+RoomDef game_bedroom_def() { return {.room = "bedroom", .prefix = kTag, .construct = new_game_bedroom}; }
 
 void BedroomRoom::on_destroy() { module.debug_log("Destroy game " + module.room); }
 

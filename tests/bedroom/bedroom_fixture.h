@@ -48,7 +48,7 @@ class BedroomTest : public RoomTest {
         {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 7, .minigames = {1}, .house_id = 1}};
     app->current_costumer = 1;
     register_scenes(*app);
-    register_room(*app, bedroom_room_def());
+    register_room(*app, game_bedroom_def());
     rt->scenes().go_to("game_bedroom");
     h.advance(600);
     return bedroom();
