@@ -4,7 +4,7 @@
 // coin, see the win popup and arrive back in the town with the customer
 // served.
 #include "game/lib_stats.h"
-#include "tests/bedroom/bedroom_play.h"
+#include "tests/bedroom/bedroom_fixture.h"
 #include "tests/shell2/game_fixture.h"
 
 namespace duster {
@@ -29,13 +29,35 @@ TEST(BedroomPlay, CleanDecorateConfirmCoinWinTown) {
   g.tap(*town->customers[chosen].bubble);
   g.h.advance(3500);
   ASSERT_EQ(g.scene(), "game_bedroom");
-  ASSERT_TRUE(bedroom_play::in_bedroom(g.h));
+  auto* scene = dynamic_cast<RoomScene*>(g.scenes().current());
+  ASSERT_TRUE(scene);
+  auto* room = dynamic_cast<BedroomRoom*>(scene->get_game_handle());
+  ASSERT_TRUE(room);
   const int coins = g.app->stats->data->coins;
-  ASSERT_TRUE(bedroom_play::clean(g.h));
-  ASSERT_TRUE(bedroom_play::decorate(g.h));
-  ASSERT_TRUE(bedroom_play::confirm(g.h));
+
+  // Clean: each tool in turn over the whole room.
+  for (const char* name : {"mistletoe", "towel", "roller"}) {
+    SCOPED_TRACE(name);
+    auto tool = std::dynamic_pointer_cast<BedroomTool>(room->groups[name]);
+    scrub_tool(g.h, room->module.screen, *tool);
+    g.h.advance(600);
+    EXPECT_TRUE(tool->done);
+  }
+  // Decorate: every button, some more than once; then confirm.
+  for (int i : {1, 2, 2, 3, 4, 5, 6, 6, 7, 7, 7}) {
+    g.tap(*room->items.at(Key{"button_" + std::to_string(i)}));
+    g.h.advance(350);
+  }
+  ASSERT_TRUE(room->confirm->isVisible);
+  g.h.advance(300);  // the grey placeholder fades off the confirm place
+  g.tap(*room->confirm);
+  g.h.advance(750 + 100 + 1200);  // the end popup, its coin landed
   EXPECT_EQ(g.app->stats->data->coins, coins + 1);
-  ASSERT_TRUE(bedroom_play::ok(g.h));
+  auto popup = std::dynamic_pointer_cast<EndGamePopup>(room->interface->items.at(key("dialog")));
+  ASSERT_TRUE(popup);
+  g.tap(*popup->button);
+  g.h.advance(400);
+  EXPECT_TRUE(room->interface->items.count(key("win_popup")));
   EXPECT_TRUE(g.app->room_finished);
   g.h.advance(3500);
   ASSERT_EQ(g.scene(), "game_town");
