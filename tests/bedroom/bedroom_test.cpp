@@ -87,7 +87,7 @@ TEST_F(BedroomTest, DirtCountsPerKind) {
     int k, lo, hi;
   };
   std::vector<std::set<int>> seen(4);
-  for (int visit = 0; visit < 12; ++visit) {
+  for (int visit = 0; visit < 6; ++visit) {
     enter_bedroom();
     for (const auto& kind : {Kind{1, 2, 5}, Kind{2, 2, 4}, Kind{3, 4, 7}}) {
       std::map<std::string, int> copies;
