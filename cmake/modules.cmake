@@ -30,9 +30,12 @@ function(duster_test name)
     add_dependencies(${name} resources)
   endif()
   # Every run of the binary (discovery and each test) goes through `cmake -E
-  # env`, which sets the drivers and the tree's folders.
+  # env`, which sets the drivers and the tree's folders. Tests reach no host
+  # but loopback: any other goes to a proxy on a closed loopback port, so
+  # the game's default servers answer with a refused connection.
   set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
     ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+    ALL_PROXY=http://127.0.0.1:9 NO_PROXY=127.0.0.1,localhost
     DUSTER_SOURCE_DIR=${CMAKE_SOURCE_DIR} DUSTER_BUILD_DIR=${CMAKE_BINARY_DIR})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
 endfunction()

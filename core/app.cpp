@@ -20,7 +20,7 @@ App::App(pf::Runtime& rt_, const AppOptions& options)
     : rt(rt_) {
   tovira_settings = build_settings({options.targetPlatform, options.debug, device_facts()});
   rt.log().set_enabled(debug());
-  register_analytics_standins(rt);
+  register_analytics_standins(rt, {.bounded = !options.keep_all_analytics});
   native_alert = [this](std::string title, std::string message, std::vector<std::string> buttons,
                         pf::AlertListener listener) {
     return rt.native().show_alert(std::move(title), std::move(message), std::move(buttons), std::move(listener));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_block.h"
 #include "core/settings.h"
 #include "platform/native/native.h"
 #include "platform/runtime/event_bus.h"
@@ -35,6 +36,7 @@ class SystemUi;
 class Stats;
 class LibAds;
 struct ShellNeighbours;
+class LibSingular;
 
 // One customer of the town's street (runtime only, never saved).
 struct Costumer {
@@ -52,6 +54,9 @@ struct AppOptions {
   std::string targetPlatform;
   // A debug build.
   bool debug = false;
+  // Keep every analytics call in memory and in "analytics.log" (tests and
+  // debug runs); otherwise the log rolls over and the call list is bounded.
+  bool keep_all_analytics = true;
 };
 
 class App {
@@ -86,6 +91,9 @@ class App {
   std::shared_ptr<Sounds> sounds;
   std::shared_ptr<Stats> stats;
   std::shared_ptr<LibAds> lib_ads;
+  // Attribution analytics, made by start-up when `singular_enabled`; the ad
+  // providers hand it their impression records.
+  std::shared_ptr<LibSingular> lib_singular;
   // What the game shell asks of modules that come later (popups, the daily
   // bonus, the promotion icon); stand-ins answer until they are set.
   std::shared_ptr<ShellNeighbours> shell_neighbours;
@@ -101,9 +109,10 @@ class App {
       std::function<pf::AlertId(std::string, std::string, std::vector<std::string>, pf::AlertListener)>;
   AlertFn native_alert;
 
-  // Set by full-screen overlays while they are up: the key listener and the
-  // coin payout stand aside.
-  bool KEY_EVENT_BLOCKED = false;
+  // Held by full-screen overlays while they are up (each takes its own
+  // claim): the key listener and the coin payout stand aside while any claim
+  // is held. Read it as a truth value.
+  KeyBlock KEY_EVENT_BLOCKED;
   // Set by the town and album while their popups own the screen: the
   // notification service asks for no permission and clears it.
   bool notifications_init_blocked = false;

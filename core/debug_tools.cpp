@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
+#include <sys/utsname.h>
 
 #include "core/app.h"
+#include "platform/data/json.h"
 #include "platform/display/display.h"
+#include "platform/display/texture.h"
+#include "platform/render/renderer.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
 #include "platform/tween/tweens.h"
@@ -13,7 +18,8 @@
 namespace duster {
 
 namespace {
-constexpr const char* kBoldSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// The bold system font, shipped in the resource folder.
+constexpr const char* kBoldSystemFont = "SystemBold.ttf";
 
 pf::Color color_of(const std::vector<double>& c, const std::array<double, 3>& fallback) {
   if (c.size() >= 3) return {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]), 1};
@@ -74,23 +80,53 @@ void Console::print(const std::string& text, const std::vector<double>& color) {
   });
 }
 
+double texture_memory_mb(const pf::Node& root) {
+  std::set<const pf::Texture*> seen;
+  double bytes = 0;
+  std::vector<const pf::Node*> todo{&root};
+  while (!todo.empty()) {
+    const pf::Node* n = todo.back();
+    todo.pop_back();
+    if (auto* img = dynamic_cast<const pf::ImageNode*>(n); img && img->texture && seen.insert(img->texture.get()).second)
+      bytes += 4.0 * img->texture->width * img->texture->height;
+    if (auto* g = dynamic_cast<const pf::Group*>(n))
+      for (const auto& c : g->children()) todo.push_back(c.get());
+  }
+  return bytes / (1024.0 * 1024.0);
+}
+
 void Console::info() {
-  const pf::DeviceInfo& dev = app_.rt.native().device();
-  const pf::Display& d = app_.rt.display();
+  auto& rt = app_.rt;
+  const pf::DeviceInfo& dev = rt.native().device();
+  const pf::Display& d = rt.display();
   const auto& s = app_.tovira_settings;
+  struct utsname un {};
+  const std::string arch = uname(&un) == 0 ? un.machine : "unknown";
+  const bool tracking = !(app_.session.is_object() && pf::truthy(app_.session, "adid_removed"));
   print("-- SYS INFO ---------------------------------------------");
   const std::vector<std::pair<std::string, std::string>> props = {
       {"appName", s.value("appName", "")},
       {"appVersionString", s.value("app_version", "")},
-      {"androidAppPackageName", s.value("sku", "")},
+      {"appVersion", dev.app_version},
+      {"androidAppPackageName", dev.bundle_id},
       {"build", dev.build},
+      {"architectureInfo", arch},
       {"model", dev.model},
+      {"name", dev.profile},
+      {"deviceID", dev.bundle_id + "/" + dev.profile},
+      {"advertisingTrackingEnabled", tracking ? "true" : "false"},
       {"platform", dev.platform},
       {"platformVersion", std::to_string(dev.api_level)},
-      {"environment", dev.environment},
-      {"contentScale", std::to_string(d.contentScale())},
-      {"windowSize", std::to_string(d.window_width()) + "x" + std::to_string(d.window_height())},
+      {"androidDisplayDensity", pf::number_text(d.contentScale())},
+      {"pixelWidth", std::to_string(d.window_width())},
+      {"pixelHeight", std::to_string(d.window_height())},
+      {"contentWidth", pf::number_text(d.actualContentWidth())},
+      {"contentHeight", pf::number_text(d.actualContentHeight())},
+      {"renderer", rt.renderer().name()},
+      {"maxTextureSize", "unknown"},  // the renderer does not report its limit
+      {"textureMemoryUsed", pf::number_text(texture_memory_mb(*d.stage()))},
       {"targetPlatform", s.value("targetPlatform", "")},
+      {"environment", dev.environment},
   };
   for (const auto& [name, value] : props) print(name + ": " + value);
   print("---------------------------------------------------------");

@@ -17,6 +17,9 @@ namespace duster {
 
 class App;
 
+// Megabytes of the distinct textures that nodes under `root` show.
+double texture_memory_mb(const pf::Node& root);
+
 struct ConsoleParams {
   std::optional<double> height;  // console_height
   std::optional<std::array<double, 3>> font_color;
@@ -122,6 +125,9 @@ class Osd {
 
   // Shows `cnt` labels, the k-th (from 0) started k x cnt_delay ms from now.
   void show(const OsdParams& params);
+  // Makes the lists of live and pending labels when they are missing (they
+  // always exist here: nothing to do; show needs no init).
+  void init() {}
   // Cancels the labels not yet started and removes the live ones at once.
   void destroy();
   size_t live_count() const { return live_.size(); }

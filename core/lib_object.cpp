@@ -139,21 +139,27 @@ pf::TweenHandle& Object::start_transition(const Key& key, const std::shared_ptr<
 }
 
 std::optional<int> Object::play_sound(const std::string& name, SoundOptions options) {
-  if (!app.session.is_object() || app.session.value("sound", false) != true || !app.sounds) return std::nullopt;
+  // The switch as any other truth value of the session: absent or false is
+  // off, whatever else it holds is on.
+  if (!pf::truthy(app.session, "sound") || !app.sounds) return std::nullopt;
   auto sound = app.sounds->loaded(name);
   if (!sound) return std::nullopt;
   const double volume = options.volume.value_or(app.sounds->def_volume(name).value_or(1.0));
   auto& audio = app.rt.audio();
   std::weak_ptr<Object> self = std::static_pointer_cast<Object>(shared_from_this());
+  // The end of a play arrives later than its stop; it clears the channel
+  // only while that play is still the object's sound, so a late end never
+  // forgets a newer play (which may even have the same channel).
+  const uint64_t play_id = ++sound_play_;
   pf::PlayOptions play;
   play.loops = options.loops;
-  play.on_complete = [self, cb = std::move(options.callback)](int channel, bool) {
+  play.on_complete = [self, play_id, cb = std::move(options.callback)](int channel, bool) {
     auto obj = self.lock();
     if (!obj) return;
     obj->debug("playback finished on channel " + std::to_string(channel));
     obj->sound_fading = false;
     if (obj->dont_nil_channel) obj->dont_nil_channel = false;
-    else obj->f().sound_channel = 0;
+    else if (obj->sound_play_ == play_id) obj->f().sound_channel = 0;
     if (cb) cb();
   };
   const int channel = audio.play(sound, std::move(play));
@@ -206,15 +212,16 @@ void Object::destroy_item(const Key& key) {
   pf::NodePtr item = it->second;
   if (item) {
     cancel_main_handles(*item);
-    // A press bounce under the default name: stopped, and the scale reset.
+    // A bounce under the default name is stopped as the bounce's own stop
+    // does: its tween (if any) cancelled and the scale back at 1.
     if (auto* f = fields_if(*item)) {
       auto b = f->effect_tweens.find("bounce");
       if (b != f->effect_tweens.end()) {
         b->second.cancel();
         f->effect_tweens.erase(b);
-        item->xScale = item->yScale = 1;
       }
     }
+    item->xScale = item->yScale = 1;
     if (auto nested = std::dynamic_pointer_cast<Object>(item)) {
       nested->destroy();
     } else {

@@ -187,6 +187,7 @@ class Object : public pf::Container {
  private:
   void release_group(pf::Group& g);
   bool destroyed_ = false;
+  uint64_t sound_play_ = 0;  // counts plays of the object's own sound
 };
 using ObjectPtr = std::shared_ptr<Object>;
 

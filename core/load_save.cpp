@@ -77,10 +77,28 @@ bool LoadSave::Save(const Json& table, const std::string& name) {
   return app_.rt.storage().write(name, text, true);
 }
 
+bool well_formed_key_values(std::string_view text) {
+  if (text.empty()) return true;
+  if (text.back() != '~' || text.find('\0') != std::string_view::npos) return false;
+  for (const auto& piece : split(text, "~")) {
+    const size_t arrow = piece.find("<=>");
+    if (arrow == std::string::npos || arrow == 0) return false;
+  }
+  return true;
+}
+
 Json LoadSave::Load(const std::string& name, pf::Folder folder) {
-  auto text = app_.rt.storage().read(name, folder);
+  auto& storage = app_.rt.storage();
+  auto text = storage.read(name, folder);
   if (!text) {
     app_.rt.log().always("No data to load yet.");
+    return false;
+  }
+  if (!well_formed_key_values(*text)) {
+    // Whatever it held is kept aside rather than half read and later
+    // overwritten.
+    if (folder == pf::Folder::documents) storage.move_aside(name, "not key-value entries", "no saved entries");
+    else app_.rt.log().debug("LOAD_SAVE", name + " holds no key-value entries");
     return false;
   }
   return decode_key_values(*text);

@@ -22,6 +22,8 @@ std::string encode_key_values(const pf::Json& table, std::string* skipped = null
 // numbers become numbers, the rest stays text. Pieces without "<=>" are
 // skipped. Keys stay text (a JSON record is keyed by text).
 pf::Json decode_key_values(std::string_view text);
+// True when the text is a run of whole entries "key<=>value~" (or empty).
+bool well_formed_key_values(std::string_view text);
 
 class LoadSave {
  public:
@@ -31,7 +33,9 @@ class LoadSave {
   // step fails.
   bool Save(const pf::Json& table, const std::string& name = "data.txt");
   // Reads `name` from the folder (the documents folder by default). False
-  // ("No data to load yet.") when the file cannot be read.
+  // ("No data to load yet.") when the file cannot be read; false too when
+  // it is not a run of whole entries, and a documents-folder file is then
+  // moved aside ("<name>.bad") with a debug line.
   pf::Json Load(const std::string& name = "data.txt", pf::Folder folder = pf::Folder::documents);
 
  private:

@@ -133,15 +133,16 @@ void GateDialog::build() {
   wire_button(cont, &GateDialog::press_continue);
   wire_button(close, &GateDialog::press_cancel);
 
-  blocked_before_ = app.KEY_EVENT_BLOCKED;
-  app.KEY_EVENT_BLOCKED = true;
+  key_claim_ = app.KEY_EVENT_BLOCKED.claim("parental_gate");
   auto weak = weak_self();
-  const bool simulator = app.device_facts().simulator;
-  key_listener_ = rt.input().add_key_listener([weak, simulator](const pf::KeyEvent& e) {
+  // The device's back key: "back" on Android, "q" in the simulator.
+  const auto facts = app.device_facts();
+  const bool android = facts.platform == "Android", simulator = facts.simulator;
+  key_listener_ = rt.input().add_key_listener([weak, android, simulator](const pf::KeyEvent& e) {
     auto self = weak.lock();
     if (!self) return false;
     self->app.log(kTag, "key pressed - phase: " + e.phase + ", keyName: " + e.keyName);
-    const bool back = e.keyName == "back" || (simulator && e.keyName == "q");
+    const bool back = (android && e.keyName == "back") || (simulator && e.keyName == "q");
     if (!back) return false;
     if (e.phase == "down") self->destroy();
     return true;
@@ -271,8 +272,8 @@ void GateDialog::shake_step(size_t i) {
 }
 
 void GateDialog::on_destroy() {
+  key_claim_.release();
   if (key_listener_) {
-    app.KEY_EVENT_BLOCKED = blocked_before_;
     app.rt.input().remove_key_listener(key_listener_);
     key_listener_ = 0;
   }

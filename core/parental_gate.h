@@ -3,14 +3,16 @@
 // the app opens a link out of it (privacy page, promoted apps). Where the
 // settings leave `parental_gate` off, every request passes at once.
 //
-// While the dialog is up it holds KEY_EVENT_BLOCKED and listens to keys
-// itself (the back key closes it without a callback). When it goes it puts
-// back the value KEY_EVENT_BLOCKED had when it opened, so that a gate over a
-// full-screen overlay leaves that overlay's block in place.
+// While the dialog is up it holds its own claim on KEY_EVENT_BLOCKED and
+// listens to keys itself (the device's back key closes it without a
+// callback). When it goes it releases only its claim, so a gate over a
+// full-screen overlay leaves that overlay's block in place, and an overlay
+// that closed under the gate leaves none behind.
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/key_block.h"
 #include "core/lib_object.h"
 
 namespace duster {
@@ -70,7 +72,7 @@ class GateDialog : public Object {
 
   ParentalGate& gate_;
   GateOptions options_;
-  bool blocked_before_ = false;
+  KeyClaim key_claim_;
   pf::ListenerId key_listener_ = 0;
   double rest_x_ = 0;
 };

@@ -5,6 +5,14 @@
 #ifndef DUSTER_STORE
 #define DUSTER_STORE "play"
 #endif
+// The attribution service's credentials come from the build configuration
+// (DUSTER_SINGULAR_API_KEY, DUSTER_SINGULAR_SECRET); nothing prints them.
+#ifndef DUSTER_SINGULAR_API_KEY
+#define DUSTER_SINGULAR_API_KEY ""
+#endif
+#ifndef DUSTER_SINGULAR_SECRET
+#define DUSTER_SINGULAR_SECRET ""
+#endif
 
 namespace duster {
 
@@ -94,11 +102,15 @@ Json build_settings(const SettingsOptions& o) {
   // 4, 5. Analytics and attribution.
   s["google_firebase"] = (amazon || itunes) ? false : s["native_plugins_enabled"].get<bool>();
   s["singular_enabled"] = play || amazon;
-  s["singular_api_key"] = "kettlewise_3f9a";
-  s["singular_secret"] = "5d41402abc4b2a76b9719d911017c592";
+  s["singular_api_key"] = DUSTER_SINGULAR_API_KEY;
+  s["singular_secret"] = DUSTER_SINGULAR_SECRET;
 
   // 6. Network scheme and the rate-dialog numbers.
   s["network_mode"] = (o.device.platform == "Android" && o.device.api_level == 19) ? "http://" : "https://";
+  // The maker's configuration server, and the development one that debug
+  // builds may ask instead (always over http).
+  s["remote_config_host"] = "config.kettlewise.com";
+  s["remote_config_local_host"] = "192.168.1.20";
   s["rateDialog"] = false;
   s["rate_after_days"] = 1;
   s["rate_after_first_run"] = 86400;

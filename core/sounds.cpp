@@ -151,6 +151,7 @@ Sounds::Sounds(App& app) : event_sounds(event_sound_sets()), app_(app), audio_(a
 Sounds::~Sounds() = default;
 
 void Sounds::load_sound(const std::string& name) {
+  if (destroyed_) return;
   auto def = sounds_def.find(name);
   if (def == sounds_def.end() || sounds.count(name)) return;
   if (auto snd = audio_.load(def->second.filename)) sounds[name] = snd;
@@ -170,7 +171,7 @@ std::optional<double> Sounds::def_volume(const std::string& name) const {
 
 std::optional<int> Sounds::play_sound(const std::string& name, std::optional<double> volume, int loops,
                                       std::optional<int> channel, SoundExtra extra) {
-  if (!sound_on) return channel;
+  if (!sound_on || destroyed_) return channel;
   auto sound = loaded(name);
   if (!sound) {
     app_.log(kTag, "MISSING SOUND: " + name);
@@ -193,7 +194,7 @@ std::optional<int> Sounds::play_sound(const std::string& name, std::optional<dou
 std::optional<int> Sounds::play_event_sound(const std::string& event, bool free_channel, std::optional<int> channel,
                                             std::optional<double> volume) {
   auto set = event_sounds.find(event);
-  if (set == event_sounds.end() || set->second.empty()) return std::nullopt;
+  if (destroyed_ || set == event_sounds.end() || set->second.empty()) return std::nullopt;
   std::optional<int> ch;
   if (!free_channel) {
     ch = channel.value_or(kVoiceChannel);
@@ -205,6 +206,7 @@ std::optional<int> Sounds::play_event_sound(const std::string& event, bool free_
 }
 
 int Sounds::bgMusic(const std::string& name, double volume) {
+  if (destroyed_) return 0;
   if (auto it = channels.find("bgMusic"); it != channels.end()) {
     if (audio_.is_playing(it->second)) audio_.fade_out(it->second, 1000);
     else audio_.stop(it->second);
@@ -223,7 +225,7 @@ int Sounds::bgMusic(const std::string& name, double volume) {
 }
 
 std::optional<int> Sounds::buttonSound(double volume) {
-  if (!sound_on) return std::nullopt;
+  if (!sound_on || destroyed_) return std::nullopt;
   const int ch = audio_.find_free_channel();
   if (ch == 0) return std::nullopt;
   audio_.set_volume(ch, volume);
@@ -262,6 +264,7 @@ std::optional<int> Sounds::get_sound_channel(const std::string& key) const {
 }
 
 void Sounds::destroy() {
+  destroyed_ = true;
   channels.clear();
   for (int ch = 1; ch <= pf::Audio::kChannels; ++ch) audio_.stop(ch);
   for (auto& [name, snd] : sounds) audio_.dispose(snd);

@@ -76,8 +76,10 @@ class Sounds {
   // Loads a defined sound that is not loaded yet.
   void load_sound(const std::string& name);
   std::optional<int> get_sound_channel(const std::string& key) const;
-  // Stops everything and frees every loaded sound.
+  // Stops everything and frees every loaded sound; the service plays
+  // nothing afterwards (every play answers as if no sound were loaded).
   void destroy();
+  bool destroyed() const { return destroyed_; }
 
   // For the object model: the loaded sound of a name (loading it on first
   // use), or null; and a definition's volume.
@@ -87,6 +89,7 @@ class Sounds {
  private:
   App& app_;
   pf::Audio& audio_;
+  bool destroyed_ = false;
 };
 
 }  // namespace duster

@@ -64,6 +64,7 @@ Startup::Startup(App& app, StartupHooks hooks, StartupOptions options)
     : app_(app), hooks_(with_stand_ins(std::move(hooks))), options_(std::move(options)) {}
 
 Startup::~Startup() {
+  second_stage_timer_.cancel();
   if (system_listener_) app_.rt.remove_system_listener(system_listener_);
   if (key_listener_) app_.rt.input().remove_key_listener(key_listener_);
 }
@@ -87,7 +88,7 @@ void Startup::launch() {
   step("seed");
   app_.system_ui = std::make_unique<SystemUi>(app_);
   step("system_ui");
-  rt.timers().after(250, [this] { second_stage(); });
+  second_stage_timer_ = rt.timers().after(250, [this] { second_stage(); });
 }
 
 void Startup::second_stage() {

@@ -16,6 +16,7 @@
 
 #include "platform/core/ids.h"
 #include "platform/input/input.h"
+#include "platform/time/timers.h"
 
 namespace duster {
 
@@ -57,6 +58,9 @@ class Startup {
   StartupHooks hooks_;
   StartupOptions options_;
   std::vector<std::string> steps_;
+  // The wait for the second stage; a start-up destroyed before it ends
+  // takes its second stage with it.
+  pf::TimerHandle second_stage_timer_;
   pf::ListenerId system_listener_ = 0;
   pf::ListenerId key_listener_ = 0;
 };

@@ -24,4 +24,12 @@ std::string cut_utf8(std::string_view text, size_t max_bytes) {
   return std::string(text.substr(0, cut));
 }
 
+std::string drop_last_utf8(std::string_view text) {
+  if (text.empty()) return {};
+  size_t end = text.size() - 1;
+  // Continuation bytes (10xxxxxx) belong to the character being dropped.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end));
+}
+
 }  // namespace duster

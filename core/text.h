@@ -17,4 +17,7 @@ std::vector<std::string> split(std::string_view text, std::string_view sep = " "
 // end inside a UTF-8 character.
 std::string cut_utf8(std::string_view text, size_t max_bytes);
 
+// `text` without its last UTF-8 character ("" stays "").
+std::string drop_last_utf8(std::string_view text);
+
 }  // namespace duster

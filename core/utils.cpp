@@ -89,6 +89,11 @@ Json firebase_params(const Json& params, bool& typed) {
 
 Utils::Utils(App& app) : app_(app), database_(app), load_save_(app) {}
 Utils::~Utils() {
+  if (mem_monitor_) app_.rt.remove_frame_listener(mem_monitor_);
+  if (mem_panel_listener_) app_.rt.remove_frame_listener(mem_panel_listener_);
+  if (mem_panel_) mem_panel_->removeSelf();
+  removeSimulateAds();
+  if (loading_img) loading_img->removeSelf();
   if (error_handler_installed_) app_.rt.set_error_handler(nullptr);
   if (rate_alert_) app_.rt.native().cancel_alert(rate_alert_);
 }

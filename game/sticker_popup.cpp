@@ -134,9 +134,9 @@ PopupPtr Interface::new_unlock_sticker_popup(int page, int slot, std::function<v
       p->start_transition(key("collect_more"), more, {{"alpha", 1}, {"xScale", 1}, {"yScale", 1}}, in);
       return;
     }
-    i->coin_counter->take_coins(cost);
-    record.price(page, slot) = 0;
-    app.stats->save();
+    // Coins and item in one save: a kill never takes one without the other.
+    app.stats->buy(page, slot);
+    if (i->coin_counter) i->coin_counter->update();
     i->dismiss_popup(p);
     if (bought) bought();
   };

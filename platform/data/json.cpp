@@ -1,5 +1,6 @@
 #include "platform/data/json.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -60,9 +61,38 @@ std::string to_text(const Json& value) {
   }
 }
 
-std::optional<Json> parse_json(std::string_view text) {
+int json_text_depth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (const char ch : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (ch == '\\') escaped = true;
+      else if (ch == '"') in_string = false;
+    } else if (ch == '"') {
+      in_string = true;
+    } else if (ch == '[' || ch == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) return deepest;
+    } else if (ch == ']' || ch == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+std::optional<Json> parse_json(std::string_view text, std::string* why) {
+  // The parser itself keeps its stack on the heap; the limit is for what
+  // is done with the value afterwards.
+  if (json_text_depth(text) > kMaxJsonDepth) {
+    if (why) *why = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return std::nullopt;
+  }
   Json result = Json::parse(text, nullptr, false);
-  if (result.is_discarded()) return std::nullopt;
+  if (result.is_discarded()) {
+    if (why) *why = "not JSON";
+    return std::nullopt;
+  }
   return result;
 }
 

@@ -14,7 +14,12 @@
 //   1e20 -> "1e+20", 1/3 -> "0.33333333333333"; "inf", "-inf", "nan".
 // - to_text: any value as text: texts as they are, numbers by number_text,
 //   "true" and "false", null as "nil", records and lists as compact JSON.
-// - parse_json: never throws; nothing for text that is not JSON.
+// - parse_json: never throws; nothing for text that is not JSON, and
+//   nothing for JSON nested deeper than kMaxJsonDepth arrays and records:
+//   copying, comparing or writing a value walks it recursively, so a file
+//   or an answer nested ten thousand deep would overflow the stack. Every
+//   value that comes from outside goes through it, so no walk of a parsed
+//   value goes deeper than that.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +45,15 @@ std::string number_text(double value);
 // Any value as text (see above).
 std::string to_text(const Json& value);
 
-// The JSON value of `text`, or nothing when it does not parse.
-std::optional<Json> parse_json(std::string_view text);
+// Deepest nesting of parsed values (a record or list counts one level).
+inline constexpr int kMaxJsonDepth = 64;
+
+// How deep the arrays and records of a JSON text nest (texts inside strings
+// do not count); counting stops just past `limit`.
+int json_text_depth(std::string_view text, int limit = kMaxJsonDepth);
+
+// The JSON value of `text`, or nothing when it does not parse or nests too
+// deep; `why` (when given) then says which, for the caller's debug line.
+std::optional<Json> parse_json(std::string_view text, std::string* why = nullptr);
 
 }  // namespace pf

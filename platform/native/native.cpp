@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "platform/core/log.h"
+#include "platform/data/json.h"
 #include "platform/native/alert_view.h"
 #include "platform/runtime/event_bus.h"
 #include "platform/storage/storage.h"
@@ -181,9 +182,12 @@ void Native::answer_permissions(const PermissionRequest& request, const std::fun
 void Native::load_store() {
   const auto text = storage_.read(kStore);
   if (!text) return;
-  const auto doc = nlohmann::json::parse(*text, nullptr, false);
+  std::string why = "it holds no list of notifications";
+  const auto parsed = parse_json(*text, &why);
+  const nlohmann::json doc = parsed ? *parsed : nlohmann::json();
   if (!doc.is_object() || !doc.value("scheduled", nlohmann::json()).is_array()) {
-    log_.debug(kTag, std::string(kStore) + " does not decode: starting empty");
+    log_.debug(kTag, std::string(kStore) + " does not decode");
+    storage_.move_aside(kStore, why, "no scheduled notifications");
     return;
   }
   next_notification_ = std::max(1, int_or(doc, "next_id", 1));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #if __has_include(<execinfo.h>)
@@ -88,6 +89,10 @@ Runtime::Runtime(RuntimeOptions options)
   const auto now = [this] { return clock_.now_ms(); };
   if (!options_.headless) SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 
+  // Under a file-size limit a write past it raises SIGXFSZ, whose default
+  // ends the process; ignored, the write fails (EFBIG) like on a full disk
+  // and the game goes on with the old file whole.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Storage first: it settles the documents and resource folders that the
   // display reads images and fonts from.
   storage_ = std::make_unique<Storage>(options_.documents_dir, options_.resource_dir, log_);

@@ -105,10 +105,17 @@ void Transaction::rollback() {
 
 // ---- Sqlite ---------------------------------------------------------------
 
-bool Sqlite::open(const std::filesystem::path& file) {
+bool Sqlite::open(const std::filesystem::path& file, const std::string& vfs) {
   close();
-  const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc == SQLITE_OK) return true;
+  const int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 vfs.empty() ? nullptr : vfs.c_str());
+  if (rc == SQLITE_OK) {
+    open_code_ = 0;
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return true;
+  }
+  open_code_ = db_ ? sqlite3_extended_errcode(db_) : rc;
   log_.debug(kTag, "cannot open " + file.string() + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
   close();
   return false;
@@ -163,5 +170,17 @@ int Sqlite::changes() const { return db_ ? sqlite3_changes(db_) : 0; }
 Transaction Sqlite::transaction() { return Transaction(exec("BEGIN") ? this : nullptr); }
 
 std::string Sqlite::error() const { return db_ ? sqlite3_errmsg(db_) : "database not open"; }
+
+int Sqlite::error_code() const { return db_ ? sqlite3_extended_errcode(db_) : open_code_; }
+
+bool Sqlite::is_damage(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+bool Sqlite::is_read_only(int code) {
+  const int primary = code & 0xff;
+  return primary == SQLITE_READONLY || primary == SQLITE_PERM;
+}
 
 }  // namespace pf

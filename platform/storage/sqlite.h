@@ -110,9 +110,14 @@ class Sqlite {
   Sqlite(const Sqlite&) = delete;
   Sqlite& operator=(const Sqlite&) = delete;
 
+  // How long a statement waits for a lock that another connection holds
+  // before it fails with SQLITE_BUSY.
+  static constexpr int kBusyTimeoutMs = 1000;
+
   // Opens (creating when missing) the database file; closes an open one
-  // first. False when it cannot be opened.
-  bool open(const std::filesystem::path& file);
+  // first. False when it cannot be opened. `vfs` names a registered SQLite
+  // file layer (empty: the default one).
+  bool open(const std::filesystem::path& file, const std::string& vfs = {});
   void close();
   bool is_open() const { return db_ != nullptr; }
 
@@ -131,9 +136,21 @@ class Sqlite {
   Transaction transaction();
   // The last error text of the connection.
   std::string error() const;
+  // SQLite's (extended) result code of the last failure: of the open, or of
+  // the last statement on the connection.
+  int error_code() const;
+
+  // What a failure code says about the file: damaged (not a database, or
+  // corrupt), as opposed to busy, locked, read-only, full or an I/O error,
+  // which leave a healthy file as it was.
+  static bool is_damage(int code);
+  // True for the codes of a file that cannot be written as it is
+  // (read-only file or folder).
+  static bool is_read_only(int code);
 
  private:
   sqlite3* db_ = nullptr;
+  int open_code_ = 0;
   Log& log_;
 };
 

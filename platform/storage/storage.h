@@ -14,8 +14,17 @@
 // - Writes are whole-file and atomic: the data goes to a temporary file in
 //   the same folder, is flushed to disk and renamed over the old file, so a
 //   failure (or a crash) leaves the old file whole and no half-written one.
+// - A state file that cannot be read is moved aside (move_aside), never
+//   overwritten: a failed write never touches the file that was there, and
+//   only a file that really is damaged is moved, never one that a busy or
+//   full disk kept from being written.
+// - Temporary files are named ".<name>.tmpXXXXXX"; one that a crash left
+//   behind is removed when the storage starts.
 // - Failures are a debug line (tag "STORAGE") and an empty or false result.
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +35,15 @@ namespace pf {
 class Log;
 
 enum class Folder { documents, resources };
+
+// The steps of writing that can fail on a real disk (and after which a kill
+// can stop the process): each write, flush to disk, rename and unlink.
+enum class FileStep { write, sync, rename, remove };
+// Asked before every such step of the storage, on its own files and on
+// SQLite's (through the file layer `Storage::sqlite_vfs()`); answering true
+// fails that step as a failing disk would (EIO). Fault-injection tests set
+// it; the game never does.
+using FaultHook = std::function<bool(FileStep, const std::filesystem::path&)>;
 
 // A file being written in pieces (downloads): the bytes go to a temporary
 // file beside the target, and only commit() puts it in place. Dropping it
@@ -49,18 +67,22 @@ class PendingFile {
 
  private:
   friend class Storage;
-  PendingFile(int fd, std::filesystem::path temp, std::filesystem::path target, Log* log);
+  PendingFile(int fd, std::filesystem::path temp, std::filesystem::path target, Log* log, const FaultHook* faults);
   int fd_ = -1;
   bool failed_ = false;
   std::filesystem::path temp_;
   std::filesystem::path target_;
   Log* log_ = nullptr;
+  const FaultHook* faults_ = nullptr;
 };
 
 class Storage {
  public:
   // Empty `documents_dir` / `resource_dir` choose the defaults above.
   Storage(const std::string& documents_dir, const std::string& resource_dir, Log& log);
+  ~Storage();
+  Storage(const Storage&) = delete;
+  Storage& operator=(const Storage&) = delete;
 
   const std::filesystem::path& documents_dir() const { return documents_; }
   const std::filesystem::path& resource_dir() const { return resources_; }
@@ -89,19 +111,49 @@ class Storage {
   // Removes a documents-folder file (or empty folder); true when it is gone
   // after the call, also when it was never there.
   bool remove(std::string_view name);
+  // The one rule for state files that cannot be read: the documents-folder
+  // file `name` is renamed to "<name>.bad" (or ".bad.2", ".bad.3", ... so
+  // that earlier ones are kept), each existing companion "<name><suffix>"
+  // (a database's "-journal") renamed alongside, and one debug line says
+  // why, where it went and what the game starts from. The new name, or
+  // nothing when there was no file or it could not be moved (the line says
+  // so, and the file stays where it was).
+  std::optional<std::string> move_aside(std::string_view name, std::string_view why, std::string_view starts_from,
+                                        std::initializer_list<std::string_view> companions = {});
+
+  // Fault injection (see FaultHook); an empty hook removes it.
+  void set_fault_hook(FaultHook hook);
+  // The SQLite file layer that databases of this storage open with, so that
+  // the fault hook reaches them too; empty (SQLite's own) without a hook.
+  const std::string& sqlite_vfs() const { return vfs_name_; }
+
   // Names of the entries of a folder (an empty name lists the folder itself),
   // sorted; folders end in "/". Empty when the folder is missing or refused.
   std::vector<std::string> list(std::string_view folder_name = "", Folder folder = Folder::documents) const;
 
  private:
   std::optional<std::filesystem::path> checked(std::string_view name, Folder folder, bool allow_empty) const;
+  // Removes the temporary files that an interrupted write left behind.
+  void remove_stale_temporaries();
   std::filesystem::path documents_;
   std::filesystem::path resources_;
   Log& log_;
+  // Kept at a fixed address: the pending files and the file layer point at it.
+  std::unique_ptr<FaultHook> faults_ = std::make_unique<FaultHook>();
+
+ public:
+  struct Vfs;  // storage.cpp's file layer
+
+ private:
+  std::unique_ptr<Vfs> vfs_;
+  std::string vfs_name_;
 };
 
 // True when `name` is a safe relative name: not empty, not absolute, no ".."
 // segment, no NUL byte.
 bool is_safe_name(std::string_view name);
+// True when `file_name` (no folder) is one of our temporary names,
+// ".<name>.tmpXXXXXX".
+bool is_temporary_name(std::string_view file_name);
 
 }  // namespace pf

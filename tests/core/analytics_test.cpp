@@ -125,3 +125,42 @@ TEST_F(AnalyticsTest, ScreensAndTheLogFile) {
 
 }  // namespace
 }  // namespace duster
+
+namespace duster {
+namespace {
+
+// A release run's long play: the log on disk and the calls in memory stay
+// bounded; a debug run (and every test) keeps all of them.
+TEST(AnalyticsBounds, ALongReleaseRunStaysBoundedADebugRunKeepsEverything) {
+  for (bool keep_all : {false, true}) {
+    SCOPED_TRACE(keep_all ? "debug run" : "release run");
+    pf::test::Harness h;
+    App app(h.rt(), {.targetPlatform = "play", .keep_all_analytics = keep_all});
+    app.make_utils();
+    ASSERT_TRUE(app.utils->init_firebase_analytics());
+    const int events = 6000;  // about 1 MB of log lines
+    for (int i = 0; i < events; ++i)
+      app.utils->logEvent("button_touched", "game_town", "button_" + std::to_string(i));
+    auto& storage = h.rt().storage();
+    const size_t now = storage.read(kAnalyticsLog).value_or("").size();
+    const size_t old = storage.read(kAnalyticsLogOld).value_or("").size();
+    const auto firebase = h.rt().extensions().load(kFirebaseAnalytics);
+    if (keep_all) {
+      EXPECT_EQ(firebase->calls().size(), size_t(events) + 2);
+      EXPECT_EQ(old, 0u);
+      EXPECT_GT(now, AnalyticsLimits{}.max_log_bytes);
+      continue;
+    }
+    EXPECT_LE(firebase->calls().size(), AnalyticsLimits{}.max_calls);
+    EXPECT_LE(now, AnalyticsLimits{}.max_log_bytes);
+    EXPECT_GT(old, AnalyticsLimits{}.max_log_bytes / 2);  // it rolled over...
+    EXPECT_LE(old, AnalyticsLimits{}.max_log_bytes);
+    // ...and the newest call is the last line of the current log.
+    const std::string log = *storage.read(kAnalyticsLog);
+    EXPECT_NE(log.rfind("button_" + std::to_string(events - 1)), std::string::npos);
+    EXPECT_EQ(log.back(), '\n');
+  }
+}
+
+}  // namespace
+}  // namespace duster

@@ -1,6 +1,8 @@
 // The debug tools: the on-screen console, the frame-rate meter and the
 // floating labels, on the virtual clock.
 #include "core/debug_tools.h"
+#include "core/ui.h"
+#include "platform/input/input.h"
 #include "core_fixture.h"
 #include "platform/display/display.h"
 
@@ -52,6 +54,16 @@ TEST_F(DebugToolsTest, ConsoleScrollsAndDropsLinesAboveItsTop) {
   ASSERT_GE(c.lines.size(), 3u);
   EXPECT_EQ(c.lines.front()->text(), "> -- SYS INFO ---------------------------------------------");
   EXPECT_EQ(c.lines.back()->text(), "> ---------------------------------------------------------");
+  std::string all;
+  for (const auto& l : c.lines) all += l->text() + "\n";
+  for (const char* prop : {"appName", "androidAppPackageName", "appVersionString", "build", "architectureInfo", "model",
+                           "name", "deviceID", "advertisingTrackingEnabled", "platform", "platformVersion",
+                           "androidDisplayDensity", "pixelWidth", "maxTextureSize", "textureMemoryUsed",
+                           "targetPlatform", "environment"})
+    EXPECT_NE(all.find(std::string("> ") + prop + ": "), std::string::npos) << prop;
+  // The console writes in the bold font of the resource folder.
+  EXPECT_EQ(c.lines.back()->font, "SystemBold.ttf");
+  EXPECT_FALSE(h.logged("font not found"));
   c.stop();
   EXPECT_FALSE(c.group);
 }
@@ -135,6 +147,39 @@ TEST_F(DebugToolsTest, ALabelPopsRisesFadesAndGoes) {
   gone.reset();
   h.frames(2);
   EXPECT_EQ(Osd::get(*app).live_count(), 0u);
+}
+
+TEST_F(DebugToolsTest, UiButtonReleasesInsideOnceAndLabelsKeepTheirAlignment) {
+  start(false);
+  for (bool multi : {false, true}) {
+    SCOPED_TRACE(multi ? "multiClick" : "single");
+    int presses = 0, releases = 0;
+    auto b = newButton(*app, {.defaultSrc = "images/none.png", .defaultX = 80, .defaultY = 40,
+                              .overSrc = "images/none.png", .overX = 80, .overY = 40, .text = "Go",
+                              .onPress = [&] { presses++; }, .onRelease = [&] { releases++; },
+                              .multiClick = multi, .x = 200, .y = 100});
+    EXPECT_EQ(b->label.size(), 10u);  // eight outline copies, the shadow, the text
+    auto& in = rt->input();
+    in.touch("began", 200, 100);
+    EXPECT_TRUE(b->over->isVisible);
+    in.touch("moved", 300, 200);
+    EXPECT_FALSE(b->over->isVisible);
+    in.touch("ended", 300, 200);  // released outside: nothing
+    EXPECT_EQ(releases, 0);
+    for (int i = 0; i < 2; ++i) {
+      in.touch("began", 200, 100);
+      in.touch("ended", 205, 102);
+    }
+    EXPECT_EQ(releases, multi ? 2 : 1);
+    EXPECT_EQ(presses, multi ? 3 : 2);
+    b->removeSelf();
+  }
+  auto label = newLabel(*app, {.left = 10, .top = 20, .width = 100, .height = 30, .text = "x", .align = "right"});
+  label->setText("a longer text");
+  EXPECT_NEAR(label->text->contentBounds().xMax, 110, 1e-6);
+  EXPECT_NEAR(label->text->contentBounds().yMin, 20, 1e-6);
+  label->setFillColor({255, 0, 0});
+  EXPECT_FLOAT_EQ(label->text->fill.g, 0);
 }
 
 }  // namespace

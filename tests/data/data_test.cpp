@@ -84,6 +84,33 @@ TEST(JsonHelpers, ParseNeverThrows) {
     EXPECT_EQ(parse_json(bad), std::nullopt) << bad;
 }
 
+// Copying, comparing and writing a value recurse; a value nested deeper
+// than the limit never comes out of the parser, whatever the strings in it.
+TEST(JsonHelpers, DeepNestingIsABadFile) {
+  auto nested = [](int depth, const std::string& open = "[", const std::string& close = "]") {
+    std::string t;
+    for (int i = 0; i < depth; ++i) t += open;
+    for (int i = 0; i < depth; ++i) t += close;
+    return t;
+  };
+  EXPECT_TRUE(parse_json(nested(kMaxJsonDepth)));
+  std::string why;
+  for (const std::string& deep : {nested(kMaxJsonDepth + 1), nested(200000), nested(100000, "{\"a\":", "}"),
+                                  "{\"x\":" + nested(100000, "[", "") /* never closed */}) {
+    why.clear();
+    EXPECT_EQ(parse_json(deep, &why), std::nullopt);
+    EXPECT_EQ(why, "nested deeper than 64 levels");
+  }
+  // Brackets inside texts (escaped quotes included) are no nesting.
+  const std::string text = "[\"" + nested(500) + "\\\"[[[\"]";
+  ASSERT_TRUE(parse_json(text));
+  EXPECT_EQ(json_text_depth(text), 1);
+  Json copy = *parse_json(text);
+  EXPECT_EQ(copy.dump(), text);
+  EXPECT_EQ(parse_json("{\"a\":", &why), std::nullopt);
+  EXPECT_EQ(why, "not JSON");
+}
+
 TEST(Base64, RoundTripsBinaryData) {
   std::string bytes;
   for (int i = 0; i < 1000; ++i) bytes += static_cast<char>((i * 7919) & 0xff);

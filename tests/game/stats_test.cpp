@@ -1,5 +1,7 @@
 // The progress store: first start, restarts, the rows of the file and what
 // happens to files it cannot read.
+#include <sys/resource.h>
+
 #include <filesystem>
 
 #include "platform/data/base64.h"
@@ -141,15 +143,138 @@ TEST_F(StatsTest, SaveWithoutARecordWritesNothing) {
   EXPECT_EQ(record().coins, 10);
 }
 
-TEST_F(StatsTest, RecordsAreHeldInRangeWhenRead) {
-  auto j = record_with(5000000);
-  j["albums"][2][3] = -4;
-  j["albums"][2][4] = 6.7;
-  make_file({encoded(j)});
+// Out-of-range values are said and brought to the nearest valid value; a
+// price that is not 0 never reads as owned (no free stickers).
+TEST_F(StatsTest, OutOfRangeValuesAreNamedAndNeverAnOwnedItem) {
+  struct Case {
+    Json coins;
+    Json price;  // page 3, slot 4 (a piece of 7)
+    int want_coins, want_price;
+  } cases[] = {
+      {5000000, -4, kMaxCoins, 7}, {-3, 0.3, 0, 1}, {12.6, 6.7, 13, 7}, {1, 2e9, 1, kMaxCoins}, {4, -0.0, 4, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.coins.dump() + " " + c.price.dump());
+    fs::remove_all(h.documents());
+    fs::create_directories(h.documents());
+    auto j = record_with(0);
+    j["coins"] = c.coins;
+    j["albums"][2][3] = c.price;
+    make_file({encoded(j)});
+    h.clear_log();
+    boot();
+    EXPECT_EQ(record().coins, c.want_coins);
+    EXPECT_EQ(record().price(3, 4), c.want_price);
+    EXPECT_EQ(h.logged("read as"), c.want_coins != c.coins || c.want_price != c.price);
+    EXPECT_FALSE(fs::exists(h.documents() / "car_stats.db.bad"));
+  }
+}
+
+// A garbage newest row does not cost the valid record below it: that row
+// is read and saved into, the bad row stays as it was.
+TEST_F(StatsTest, AGarbageNewestRowFallsBackToTheNewestValidRow) {
+  auto short_page = record_with(40);
+  short_page["albums"][6].erase(0);
+  make_file({encoded(record_with(20)), encoded(record_with(30)), "%%% not base64", encoded(short_page)});
   boot();
-  EXPECT_EQ(record().coins, kMaxCoins);
-  EXPECT_EQ(record().price(3, 4), 0);
-  EXPECT_EQ(record().price(3, 5), 6);
+  EXPECT_EQ(record().coins, 30);
+  EXPECT_TRUE(h.logged("row 4 does not decode: passed over"));
+  EXPECT_TRUE(h.logged("row 3 does not decode: passed over"));
+  record().coins = 31;
+  app->stats->save();
+  auto r = rows();
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_EQ(r[0].second["coins"], 20);
+  EXPECT_EQ(r[1].second["coins"], 31);
+  EXPECT_EQ(r[3].second["coins"], 40) << "the bad rows are kept";
+  boot();
+  EXPECT_EQ(record().coins, 31);
+  EXPECT_FALSE(fs::exists(h.documents() / "car_stats.db.bad"));
+}
+
+// Another version of the table (a column more, in any place) is still ours.
+TEST_F(StatsTest, ATableWithExtraColumnsIsRead) {
+  {
+    pf::Sqlite db(rt->log());
+    ASSERT_TRUE(db.open(file()));
+    ASSERT_TRUE(db.exec("CREATE TABLE settings (id INTEGER PRIMARY KEY AUTOINCREMENT, created TEXT, value TEXT, "
+                        "note TEXT DEFAULT 'x');"));
+    ASSERT_TRUE(db.run("INSERT INTO settings (created, value) VALUES ('today', ?)", {encoded(record_with(55))}));
+  }
+  boot();
+  EXPECT_EQ(record().coins, 55);
+  record().coins = 56;
+  app->stats->save();
+  boot();
+  EXPECT_EQ(record().coins, 56);
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_FALSE(fs::exists(h.documents() / "car_stats.db.bad"));
+}
+
+// A healthy file that cannot be reached or written now (a lock another
+// program holds, a folder where the journal goes, a full disk) is never
+// moved aside and never loses what it holds.
+TEST_F(StatsTest, ABusyLockedOrFullDiskLeavesTheFileAsItWas) {
+  boot();
+  record().coins = 77;
+  record().price(2, 5) = 0;
+  ASSERT_TRUE(app->stats->save());
+  const auto saved = rt->storage().read(kStatsFile);
+  auto expect_kept = [&] {
+    EXPECT_EQ(rt->storage().read(kStatsFile), saved);
+    EXPECT_FALSE(fs::exists(h.documents() / "car_stats.db.bad"));
+  };
+
+  {  // A second connection holds the write lock for longer than the wait.
+    SCOPED_TRACE("lock held");
+    pf::Sqlite other(rt->log());
+    ASSERT_TRUE(other.open(file()));
+    ASSERT_TRUE(other.exec("BEGIN EXCLUSIVE"));
+    record().coins = 78;
+    EXPECT_FALSE(app->stats->save());
+    EXPECT_TRUE(h.logged("cannot write car_stats.db (database is locked)"));
+    h.clear_log();
+    boot();  // a start while it is held plays from memory
+    EXPECT_EQ(record().coins, 10);
+    EXPECT_FALSE(app->stats->on_disk());
+    EXPECT_TRUE(h.logged("car_stats.db is left as it is"));
+    EXPECT_FALSE(app->stats->save());
+    other.exec("ROLLBACK");
+  }
+  expect_kept();
+  app->stats->load();  // a later load that reaches the file
+  EXPECT_TRUE(app->stats->on_disk());
+  EXPECT_EQ(record().coins, 77);
+
+  {  // A folder where SQLite puts its journal: no write can start.
+    SCOPED_TRACE("journal folder");
+    fs::create_directory(h.documents() / "car_stats.db-journal");
+    record().coins = 79;
+    EXPECT_FALSE(app->stats->save());
+    boot();
+    expect_kept();
+    fs::remove(h.documents() / "car_stats.db-journal");
+  }
+
+  {  // A full disk, through a limit on the size of every file written.
+    SCOPED_TRACE("file-size limit");
+    boot();
+    EXPECT_EQ(record().coins, 77);
+    record().coins = 80;
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 512;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved_now = app->stats->save();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(saved_now) << "the write fails instead of the signal ending the game";
+    expect_kept();
+    EXPECT_TRUE(app->stats->save()) << "the next save writes the record whole";
+    boot();
+    EXPECT_EQ(record().coins, 80);
+    EXPECT_EQ(record().price(2, 5), 0);
+  }
 }
 
 // Files the store cannot read: the defaults, a debug line, and the file kept

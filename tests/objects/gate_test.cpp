@@ -119,7 +119,7 @@ TEST_F(GateTest, CancelFailsBackKeyClosesSilentlyAndFlagIsRestored) {
   EXPECT_FALSE(gate->open_dialog());
 
   // Over an overlay that already blocks keys, closing keeps its block.
-  app->KEY_EVENT_BLOCKED = true;
+  KeyClaim overlay = app->KEY_EVENT_BLOCKED.claim("overlay");
   gate->show_dialog({[&] { ok++; }, [&] { failed++; }});
   auto d = gate->open_dialog();
   type(*d, d->n);
@@ -143,6 +143,24 @@ TEST_F(GateTest, FogSwallowsTouchesBelow) {
   rt->input().touch("began", 10, 10);
   rt->input().touch("ended", 10, 10);
   EXPECT_FALSE(below);
+}
+
+// Only Android has the device back key; elsewhere "back" is some other key
+// and the gate lets it pass (to the app's listener, which stands aside).
+TEST(GateKeys, BackClosesTheGateOnlyOnAndroid) {
+  for (const char* profile : {"android-phone", "iphone"}) {
+    SCOPED_TRACE(profile);
+    pf::test::Harness h({.device_profile = profile});
+    App app(h.rt(), {.targetPlatform = "itunes"});
+    ParentalGate gate(app);
+    gate.show_dialog({});
+    ASSERT_TRUE(gate.open_dialog());
+    const bool android = std::string(profile) == "android-phone";
+    EXPECT_EQ(h.rt().input().key("back", "down"), android);
+    EXPECT_EQ(gate.open_dialog() == nullptr, android);
+    if (auto d = gate.open_dialog()) d->destroy();
+    EXPECT_FALSE(app.KEY_EVENT_BLOCKED);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "core/lib_object.h"
+#include "core/sounds.h"
+#include "core/ui_effects.h"
+#include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/display/look.h"
 #include "platform/display/texture.h"
@@ -165,19 +168,27 @@ TEST_F(ObjectTest, LayerAndGroupEdgeCases) {
 }
 
 TEST_F(ObjectTest, DestroyItemStopsBounceAndHandles) {
-  auto obj = new_object(*app);
-  auto img = obj->add_item("img", rt->display().new_image(nullptr, "images/none.png", 5, 5));
-  img->xScale = img->yScale = 1.3;
-  tween_field(*img, "bounce") = rt->tweens().to(img, {{"xScale", 2}}, {.time = 1000});
-  int fired = 0;
-  fields(*img).timer = rt->timers().after(50, [&] { fired++; });
-  obj->destroy_item(key("img"));
-  obj->destroy_item(key("img"));  // not recorded any more: nothing
-  frames(10);
-  EXPECT_EQ(fired, 0);
-  EXPECT_DOUBLE_EQ(img->xScale, 1);
-  EXPECT_TRUE(img->removed());
-  EXPECT_FALSE(obj->items.count(key("img")));
+  // Whatever bounce the item had (none, a tween under the default field, the
+  // effect itself), its scale is back at 1 as the bounce's stop leaves it.
+  enum Bounce { None, Field, Effect };
+  for (Bounce b : {None, Field, Effect}) {
+    SCOPED_TRACE(b);
+    auto obj = new_object(*app);
+    auto img = obj->add_item("img", rt->display().new_image(nullptr, "images/none.png", 5, 5));
+    img->xScale = img->yScale = 1.3;
+    if (b == Field) tween_field(*img, "bounce") = rt->tweens().to(img, {{"xScale", 2}}, {.time = 1000});
+    if (b == Effect) bounce(*app, img, {.times = {100, 100}, .scales = {2, 0.5}, .loop = true});
+    int fired = 0;
+    fields(*img).timer = rt->timers().after(50, [&] { fired++; });
+    obj->destroy_item(key("img"));
+    obj->destroy_item(key("img"));  // not recorded any more: nothing
+    frames(10);
+    EXPECT_EQ(fired, 0);
+    EXPECT_DOUBLE_EQ(img->xScale, 1);
+    EXPECT_DOUBLE_EQ(img->yScale, 1);
+    EXPECT_TRUE(img->removed());
+    EXPECT_FALSE(obj->items.count(key("img")));
+  }
 }
 
 TEST_F(ObjectTest, DestroyRemovesTheMasksOfItemsAndGroups) {
@@ -195,11 +206,46 @@ TEST_F(ObjectTest, DestroyRemovesTheMasksOfItemsAndGroups) {
     EXPECT_FALSE(pf::look_if(*n) && pf::look_if(*n)->mask) << n->kind();
 }
 
-TEST_F(ObjectTest, PlaySoundNeedsTheSoundSwitch) {
-  auto obj = new_object(*app);
-  app->session = {{"sound", false}};
-  EXPECT_FALSE(obj->play_sound("bubble_pop"));
-  EXPECT_EQ(obj->f().sound_channel, 0);
+TEST_F(ObjectTest, PlaySoundReadsTheSwitchAsATruthValue) {
+  app->session = {{"sound", true}};
+  app->sounds = std::make_shared<Sounds>(*app);
+  struct Case {
+    const char* name;
+    pf::Json sound;
+    bool plays;
+  };
+  for (const auto& c : {Case{"absent", nullptr, false}, Case{"false", false, false}, Case{"true", true, true},
+                        Case{"a text", "yes", true}, Case{"a number", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    app->session = pf::Json::object();
+    if (!c.sound.is_null()) app->session["sound"] = c.sound;
+    auto obj = new_object(*app);
+    EXPECT_EQ(obj->play_sound("bubble_pop").has_value(), c.plays);
+    EXPECT_EQ(obj->f().sound_channel != 0, c.plays);
+    obj->destroy();
+  }
+}
+
+// A stopped play's end arrives a frame later; by then the object may play
+// again (on the same channel, as the lowest free one). That end must not
+// make the object forget the newer loop, so destroy still stops it.
+TEST_F(ObjectTest, ALateEndKeepsTheNewerSound) {
+  app->session = {{"sound", true}};
+  app->sounds = std::make_shared<Sounds>(*app);
+  for (bool fading : {false, true}) {
+    SCOPED_TRACE(fading ? "stopped while fading" : "stopped");
+    auto obj = new_object(*app);
+    ASSERT_TRUE(obj->play_sound("bathroom_wash_loop", {.loops = -1}));
+    if (fading) obj->fade_sound(500);
+    obj->cancel_sound();
+    auto loop = obj->play_sound("bathroom_wash_loop", {.loops = -1});
+    ASSERT_TRUE(loop);
+    frames(2);  // the first play's end
+    EXPECT_EQ(obj->f().sound_channel, *loop);
+    EXPECT_TRUE(rt->audio().is_playing(*loop));
+    obj->destroy();
+    EXPECT_FALSE(rt->audio().is_playing(*loop));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/display/snapshot.h"
+#include "platform/display/texture.h"
 #include "platform/storage/storage.h"
 #include "tests/shell3/room_fixture.h"
 
@@ -36,6 +37,18 @@ class DoodleTest : public RoomTest {
   void wipe_area(Doodle& d, double x0, double x1, double y0, double y1) {
     for (double y = y0; y <= y1; y += 5)
       for (double x = x0; x <= x1; x += 5) d.doodle(x, y);
+  }
+  // The canvas's picture, row by row (RGBA bytes).
+  static std::vector<uint8_t> canvas_pixels(Doodle& d) {
+    const pf::Texture& t = d.snapshot->pixels();
+    std::vector<uint8_t> out;
+    for (int y = 0; y < t.height; ++y) out.insert(out.end(), t.row(y), t.row(y) + 4 * t.width);
+    return out;
+  }
+  static size_t opaque(const std::vector<uint8_t>& px) {
+    size_t n = 0;
+    for (size_t i = 3; i < px.size(); i += 4) n += px[i] > 0;
+    return n;
   }
   ScreenEdges edges{};
   std::shared_ptr<BottomProgressBar> bar;
@@ -212,7 +225,9 @@ TEST_F(DoodleTest, StrokeStateAcrossSuspendAndResume) {
     send(*d, "moved", edges.cx, edges.cy);
     const size_t stamps = d->erase_history.size();
     const int cleared = d->cleared_cells;
-    h.clear_log();
+    h.frames(1);
+    const auto wiped = canvas_pixels(*d);  // the web with a wiped stripe
+    ASSERT_GT(opaque(wiped), 0u);
     rt->post_system_event("applicationSuspend");
     EXPECT_TRUE(d->stroke_points.empty());
     EXPECT_TRUE(d->smoothed_points.empty());
@@ -220,8 +235,12 @@ TEST_F(DoodleTest, StrokeStateAcrossSuspendAndResume) {
     send(*d, "moved", edges.cx + 30, edges.cy);
     EXPECT_EQ(d->erase_history.size(), stamps);
     rt->post_system_event("applicationResume");
+    h.frames(1);
+    // Where the canvas is redrawn it is empty at first, then shows the
+    // images and the wiped stripe again, pixel for pixel.
+    EXPECT_EQ(opaque(canvas_pixels(*d)), c.redraws ? 0u : opaque(wiped));
     h.advance(120);
-    EXPECT_EQ(h.logged("Restore"), c.redraws);
+    EXPECT_EQ(canvas_pixels(*d), wiped);
     EXPECT_EQ(d->cleared_cells, cleared);
     EXPECT_EQ(d->erase_history.size(), stamps);
     // The stroke starts again with a touch-down.

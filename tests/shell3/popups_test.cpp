@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/lib_character.h"
+#include "core/parental_gate.h"
 #include "tests/shell3/room_fixture.h"
 
 namespace duster {
@@ -19,7 +20,7 @@ class PopupsTest : public RoomTest {
     h.advance(1500);
     auto& game = open(3);
     tap(*item(game, "piece"));
-    app->KEY_EVENT_BLOCKED = overlay;
+    if (overlay) overlay_claim = app->KEY_EVENT_BLOCKED.claim("overlay");
     h.advance(480);
     EXPECT_FALSE(item(ui(), "dialog"));
     for (int i = 0; i < 10; ++i) {
@@ -31,6 +32,7 @@ class PopupsTest : public RoomTest {
     return nullptr;
   }
   std::shared_ptr<TestAds> ads = std::make_shared<TestAds>();
+  KeyClaim overlay_claim;
 };
 
 TEST_F(PopupsTest, EndPopupTimingPaysOneCoin) {
@@ -63,7 +65,7 @@ TEST_F(PopupsTest, EndPopupTimingPaysOneCoin) {
       // The popup was released at its build, behind the overlay: no coin.
       EXPECT_FALSE(popup->coin_sent);
       EXPECT_TRUE(popup->button->isVisible);
-      app->KEY_EVENT_BLOCKED = false;
+      overlay_claim.release();
       until(1500);
       EXPECT_EQ(coins(), 10);
       // OK pays first; deaf while the coin flies; then it acts.
@@ -123,6 +125,39 @@ TEST_F(PopupsTest, EndPopupTimingPaysOneCoin) {
     EXPECT_EQ(stored_coins(), 11);
     reset_app();
   }
+}
+
+// The in-house ad view over the end popup; its action opens a gate, whose
+// success closes the view (the ad's close comes while the gate still holds
+// the keys). Once both are gone the keys are free and OK pays the coin.
+TEST_F(PopupsTest, GateOverAClosingAdViewLeavesTheKeysFreeAndTheCoinPaid) {
+  ads->due = true;
+  auto popup = finish_puzzle();
+  ASSERT_TRUE(popup);
+  h.advance(1100);
+  ASSERT_EQ(ads->shown, std::vector<std::string>{"minigame_finished"});
+  KeyClaim view = app->KEY_EVENT_BLOCKED.claim("ad_view");
+  app->tovira_settings["parental_gate"] = true;
+  ParentalGate gate(*app);
+  gate.show_dialog({[&] {
+    view.release();
+    raise_interstitial_close(*app);
+  }});
+  auto d = gate.open_dialog();
+  ASSERT_TRUE(d);
+  for (char c : std::to_string(d->n)) d->press_key(std::string(1, c));
+  d->press_continue();
+  h.advance(1100);
+  EXPECT_FALSE(gate.open_dialog());
+  EXPECT_FALSE(app->KEY_EVENT_BLOCKED);
+  EXPECT_FALSE(popup->coin_sent);  // released under the gate
+  EXPECT_TRUE(popup->button->isVisible);
+  tap(*popup->button);
+  h.advance(1200);
+  EXPECT_EQ(coins(), 11);
+  h.advance(1500);
+  EXPECT_FALSE(item(ui(), "dialog"));
+  EXPECT_EQ(coins(), 11);
 }
 
 TEST_F(PopupsTest, OkActsOnlyWhenReleasedOnIt) {

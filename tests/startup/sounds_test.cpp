@@ -1,6 +1,7 @@
 // The audio service on the silent back end with the generated sound files.
 #include <gtest/gtest.h>
 
+#include "core/lib_object.h"
 #include "core/sounds.h"
 #include "platform/audio/audio.h"
 #include "tests/core/core_fixture.h"
@@ -65,6 +66,25 @@ TEST_F(SoundsTest, MusicStartsPausedWhenSwitchedOff) {
   auto& s = make({{"sound", true}, {"music", false}});
   const int music = s.bgMusic();
   EXPECT_TRUE(audio().is_paused(music));
+}
+
+TEST_F(SoundsTest, DestroyedServicePlaysNothing) {
+  auto& s = make({{"sound", true}, {"music", true}});
+  const int music = s.bgMusic("bg_music", 0.5);
+  auto fx = s.play_sound("bubble_pop", std::nullopt, -1);
+  s.destroy();
+  EXPECT_FALSE(audio().is_playing(music));
+  EXPECT_FALSE(audio().is_playing(*fx));
+  EXPECT_FALSE(s.get_sound_channel("bgMusic"));
+  EXPECT_FALSE(s.play_sound("bubble_pop"));
+  EXPECT_EQ(s.play_sound("bubble_pop", std::nullopt, 0, 12), 12);  // nothing plays on it
+  EXPECT_FALSE(s.play_event_sound("f_hello", false));
+  EXPECT_FALSE(s.buttonSound());
+  EXPECT_EQ(s.bgMusic(), 0);
+  auto obj = new_object(*app);  // nor through an object's own sound
+  EXPECT_FALSE(obj->play_sound("bubble_pop"));
+  EXPECT_TRUE(s.sounds.empty());
+  for (int ch = 1; ch <= pf::Audio::kChannels; ++ch) EXPECT_FALSE(audio().is_playing(ch)) << ch;
 }
 
 }  // namespace

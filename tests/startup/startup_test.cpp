@@ -8,6 +8,7 @@
 
 #include "core/app.h"
 #include "core/overlay.h"
+#include "core/parental_gate.h"
 #include "core/scene.h"
 #include "core/sounds.h"
 #include "core/startup.h"
@@ -77,6 +78,19 @@ TEST(Startup, StepsRunInOrderAcrossTheTwoStages) {
   EXPECT_TRUE(l.app->sounds->get_sound_channel("bgMusic"));
 }
 
+TEST(Startup, DestroyedBeforeTheSecondStageTakesItAlong) {
+  Launched l;
+  l.launch();
+  l.h.advance(100);
+  l.startup.reset();
+  l.h.advance(300);  // the old wait would have run the second stage on a start-up that is gone
+  EXPECT_EQ(l.session_file(), "");
+  EXPECT_TRUE(l.h.errors().empty());
+  l.launch();  // a fresh start-up over the same app's documents runs normally
+  l.h.advance(300);
+  EXPECT_EQ(l.startup->steps().back(), "keys");
+}
+
 TEST(Startup, FirstLaunchMakesTheSessionAndNotificationsResetWithoutASave) {
   Launched l;
   l.launch();
@@ -113,21 +127,94 @@ TEST(Startup, BackKeyReachesTheSceneOnlyWhenNothingBlocksIt) {
   EXPECT_TRUE(l.h.key("back"));
   EXPECT_EQ(presses, 1);
 
-  l.app->KEY_EVENT_BLOCKED = true;  // an overlay is up: the key is not even handled
+  KeyClaim overlay = l.app->KEY_EVENT_BLOCKED.claim("overlay");  // the key is not even handled
   EXPECT_FALSE(l.h.key("back"));
   EXPECT_EQ(presses, 1);
-  l.app->KEY_EVENT_BLOCKED = false;
+  overlay.release();
 
-  l.app->utils->loading_img = std::make_shared<pf::Group>();  // the loading text shows
+  l.app->utils->show_loading(true);  // the loading text shows
   EXPECT_TRUE(l.h.key("back"));
   EXPECT_EQ(presses, 1);
-  l.app->utils->loading_img.reset();
+  l.app->utils->show_loading(false);
 
   l.h.rt().scenes().go_to("other", "crossFade", 300);  // a change under way
   l.h.frames(2);
   EXPECT_TRUE(l.h.key("back"));
   EXPECT_EQ(presses, 1);
   EXPECT_FALSE(l.h.key("volumeUp"));  // other keys are left to the platform
+}
+
+// An ad view as the in-house provider shows it: it holds the keys while it is
+// up, answers the back key itself and may close on its own.
+struct AdView {
+  explicit AdView(App& a) : app(a), claim(a.KEY_EVENT_BLOCKED.claim("ad_view")) {
+    listener = app.rt.input().add_key_listener([this](const pf::KeyEvent& e) {
+      if (e.keyName != "back") return false;
+      if (e.phase == "down") close();
+      return true;
+    });
+  }
+  ~AdView() { close(); }
+  void close() {
+    claim.release();
+    if (listener) app.rt.input().remove_key_listener(listener);
+    listener = 0;
+  }
+  App& app;
+  KeyClaim claim;
+  pf::ListenerId listener = 0;
+};
+
+TEST(Startup, StackedOverlaysGiveTheKeysBackWhenTheLastOneCloses) {
+  Launched l({}, {.targetPlatform = "itunes"});  // the store whose gate asks its sum
+  int presses = 0;
+  StartupHooks hooks;
+  hooks.register_scenes = [&](App& app) {
+    app.rt.scenes().add("menu", [&] { return std::make_shared<CountingMenu>(&presses); });
+  };
+  l.launch(hooks);
+  l.h.advance(700);
+  ParentalGate& gate = *l.app->parental_gate;
+  auto back_reaches_menu = [&] {
+    const int before = presses;
+    l.h.key("back");
+    return presses == before + 1;
+  };
+  auto pass_gate = [&] {
+    auto d = gate.open_dialog();
+    ASSERT_TRUE(d);
+    for (char c : std::to_string(d->n)) d->press_key(std::string(1, c));
+    d->press_continue();
+    l.h.advance(1100);
+  };
+
+  {  // The gate over an ad view whose success closes the view under it.
+    AdView view(*l.app);
+    gate.show_dialog({[&] { view.close(); }, nullptr});
+    pass_gate();
+    EXPECT_FALSE(gate.open_dialog());
+    EXPECT_FALSE(l.app->KEY_EVENT_BLOCKED);
+    EXPECT_TRUE(back_reaches_menu());
+  }
+  {  // The gate cancelled over the view: the view keeps the keys until it goes.
+    AdView view(*l.app);
+    gate.show_dialog({});
+    gate.open_dialog()->press_cancel();
+    EXPECT_EQ(l.app->KEY_EVENT_BLOCKED.holders(), std::vector<std::string>{"ad_view"});
+    EXPECT_FALSE(back_reaches_menu());  // the view's own back closes it
+    EXPECT_FALSE(l.app->KEY_EVENT_BLOCKED);
+    EXPECT_TRUE(back_reaches_menu());
+  }
+  {  // The view closes on its own under the gate; the back key closes the gate.
+    AdView view(*l.app);
+    gate.show_dialog({});
+    view.close();
+    EXPECT_TRUE(l.app->KEY_EVENT_BLOCKED);
+    EXPECT_FALSE(back_reaches_menu());
+    EXPECT_FALSE(gate.open_dialog());
+    EXPECT_FALSE(l.app->KEY_EVENT_BLOCKED);
+    EXPECT_TRUE(back_reaches_menu());
+  }
 }
 
 TEST(Startup, AudioSwitchesSurviveARestart) {

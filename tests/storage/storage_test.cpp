@@ -174,3 +174,60 @@ TEST_F(StorageTest, ExistsRemoveListAndAppend) {
 
 }  // namespace
 }  // namespace pf
+
+namespace pf {
+namespace {
+
+// The rule for state files that cannot be read: moved aside under a name
+// that keeps the earlier ones, with what belongs to them, and said so.
+TEST_F(StorageTest, UnreadableFilesAreMovedAsideKeepingEarlierOnes) {
+  EXPECT_EQ(storage.move_aside("session.dat", "not JSON", "a new session"), std::nullopt) << "no file, nothing to do";
+  for (const char* text : {"first", "second", "third"}) {
+    ASSERT_TRUE(storage.write("session.dat", text));
+    storage.move_aside("session.dat", "not JSON", "a new session");
+  }
+  EXPECT_FALSE(storage.exists("session.dat"));
+  EXPECT_EQ(storage.read("session.dat.bad"), "first");
+  EXPECT_EQ(storage.read("session.dat.bad.2"), "second");
+  EXPECT_EQ(storage.read("session.dat.bad.3"), "third");
+  EXPECT_TRUE(log.contains("session.dat cannot be read (not JSON): moved aside to session.dat.bad.3, "
+                           "starting from a new session"));
+
+  // A database goes with its journal; a missing companion is no trouble.
+  ASSERT_TRUE(storage.write("car_stats.db", "db"));
+  ASSERT_TRUE(storage.write("car_stats.db-journal", "journal"));
+  EXPECT_EQ(storage.move_aside("car_stats.db", "not a database", "the defaults", {"-journal", "-wal"}),
+            "car_stats.db.bad");
+  EXPECT_EQ(storage.read("car_stats.db.bad-journal"), "journal");
+  EXPECT_FALSE(storage.exists("car_stats.db-journal"));
+  EXPECT_EQ(storage.move_aside("xpcache/a.json", "x", "y"), std::nullopt);
+  ASSERT_TRUE(storage.write("xpcache/a.json", "a", true));
+  EXPECT_EQ(storage.move_aside("xpcache/a.json", "x", "y"), "xpcache/a.json.bad");
+  EXPECT_EQ(storage.move_aside("../escape", "x", "y"), std::nullopt);
+}
+
+// A kill between making a temporary file and renaming it leaves one behind;
+// the next start clears exactly those, in subfolders too.
+TEST_F(StorageTest, StaleTemporaryFilesAreRemovedAtStart) {
+  ASSERT_TRUE(storage.write("session.dat", "{}"));
+  ASSERT_TRUE(storage.write("xpcache/keep.png", "png", true));
+  const fs::path docs = storage.documents_dir();
+  for (const char* name : {".session.dat.tmpAb12Cd", "xpcache/.keep.png.tmpZZ9999"}) std::ofstream(docs / name) << "half";
+  const char* kept[] = {".hidden", "x.tmpAb12Cd", ".session.dat.tmpAb12", ".session.dat.tmp-b12Cd", "notes.tmp"};
+  for (const char* name : kept) std::ofstream(docs / name) << "mine";
+  fs::create_directory(docs / ".folder.tmpAb12Cd");
+
+  Log log2;
+  log2.set_capture(true);
+  Storage again(docs.string(), (tmp.path() / "res").string(), log2);
+  EXPECT_FALSE(fs::exists(docs / ".session.dat.tmpAb12Cd"));
+  EXPECT_FALSE(fs::exists(docs / "xpcache/.keep.png.tmpZZ9999"));
+  EXPECT_TRUE(log2.contains(".session.dat.tmpAb12Cd"));
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(docs / name)) << name;
+  EXPECT_TRUE(fs::is_directory(docs / ".folder.tmpAb12Cd"));
+  EXPECT_EQ(again.read("session.dat"), "{}");
+  EXPECT_EQ(again.read("xpcache/keep.png"), "png");
+}
+
+}  // namespace
+}  // namespace pf

@@ -1,0 +1,28 @@
+// The provider modules of this build, by module name. The in-house provider
+// and the network adapters replace the entries below with their own
+// factories as they arrive; until then their keys are served by a module
+// that cannot reach its SDK.
+#include "core/app.h"
+#include "lib_ads/provider_lib.h"
+#include "platform/runtime/runtime.h"
+
+namespace duster {
+
+ProviderCatalog default_provider_catalog() {
+  ProviderCatalog c;
+  c["lib_ads.lib_ads_tovira"] = [](ProviderContext& ctx) { return make_unavailable_provider(ctx, "LIB_ADS_TOVIRA"); };
+  c["lib_ads.lib_ads_admob"] = [](ProviderContext& ctx) { return make_unavailable_provider(ctx, "LIB_ADS_ADMOB"); };
+  return c;
+}
+
+ProviderLibPtr make_unavailable_provider(ProviderContext& ctx, const std::string& tag) {
+  auto lib = std::make_shared<ProviderLib>();
+  App* app = &ctx.app;
+  auto t = std::make_shared<std::string>(tag);
+  lib->init = [app, t](const pf::Json&) { app->log(t->c_str(), "init: no SDK in this build"); };
+  lib->load_interstitial = [app, t](const Hook&) { app->log(t->c_str(), "load_interstitial: no SDK in this build"); };
+  lib->show_interstitial = [app, t](const Hook&) { app->log(t->c_str(), "show_interstitial: no SDK in this build"); };
+  return lib;
+}
+
+}  // namespace duster
