@@ -103,8 +103,8 @@ Costumer new_costumer(App& app, Taken& t, size_t list_size) {
 }
 }  // namespace
 
-const std::array<RoomRow, 8>& rooms_def() {
-  static const std::array<RoomRow, 8> rooms = {{
+const std::array<RoomDef, 8>& rooms_def() {
+  static const std::array<RoomDef, 8> rooms = {{
       {},
       {"attic", {"trumpet", "telescope", "chest"}},
       {"bathroom", {"bathroom_sink", "toilet", "washing_machine"}},

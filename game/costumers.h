@@ -12,14 +12,12 @@
 
 namespace duster {
 
-// A row of the room table (`RoomDef` is the room-scene wrapper's record
-// of a built room: one name for two classes breaks the program).
-struct RoomRow {
+struct RoomDef {
   std::string room;                    // "attic"...; the scene is "game_" + room
   std::vector<std::string> minigames;  // in the order of the room's areas
 };
 // `rooms_def`: rows 1..7 (index 0 is unused, so a room_id indexes it).
-const std::array<RoomRow, 8>& rooms_def();
+const std::array<RoomDef, 8>& rooms_def();
 // The scene of a room: "game_" followed by its name; "" for a bad id.
 std::string room_scene(int room_id);
 // Species in draw order: "cow", "panda", "elephant".

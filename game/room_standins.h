@@ -46,7 +46,7 @@ class StandInRoomScene : public GameScene {
 };
 
 // Whether the room ("attic"...) still has a stand-in: every room of the
-// room table but those built in rooms/ (the bedroom).
+// room table but those built in rooms/ (the attic, the bedroom).
 bool has_room_standin(const std::string& room);
 // Registers a stand-in scene for every room that has one.
 void register_room_standins(App& app);

@@ -136,7 +136,7 @@ RoomPtr new_game_bedroom(const RoomModule& m) {
   return room;
 }
 
-RoomDef game_bedroom_def() { return {.room = "bedroom", .prefix = kTag, .construct = new_game_bedroom}; }
+RoomSceneDef game_bedroom_def() { return {.room = "bedroom", .prefix = kTag, .construct = new_game_bedroom}; }
 
 void BedroomRoom::on_destroy() { module.debug_log("Destroy game " + module.room); }
 

@@ -103,6 +103,6 @@ using BedroomRoomPtr = std::shared_ptr<BedroomRoom>;
 // new_game_bedroom: the bedroom's room, its create run.
 RoomPtr new_game_bedroom(const RoomModule& module);
 // The bedroom for the room-scene wrapper: scene "game_bedroom".
-RoomDef game_bedroom_def();
+RoomSceneDef game_bedroom_def();
 
 }  // namespace duster
