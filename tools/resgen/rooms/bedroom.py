@@ -1,6 +1,7 @@
 """The bedroom's pictures: the bare room and its window, the wall paints,
-the furniture in five looks each, the foreground pieces and the three
-tools. The dirt is the eraser's (tools/manifest/doodles.txt).
+the furniture in five looks each, the foreground pieces and the paint
+roller. The dirt is the eraser's (tools/manifest/doodles.txt),
+the duster and the towel the attic's.
 
 Room pictures share one frame: the 704 x 360 backdrop is centred on the
 content centre (240, 160), so a content point (x, y) is (x + 112, y + 20)
@@ -328,22 +329,6 @@ def p_bedroom_curtain(c, e):
     c.rect(0, 0, w, 7, "#8a5630")
 
 
-@painter("bedroom_duster")
-def p_bedroom_duster(c, e):
-    """The feather duster: its grip near the bottom left, feathers up right."""
-    w, h = c.w, c.h
-    grip = (w * 0.08, h * 0.83)
-    head = (w * 0.08 + 25, h * 0.83 - 60)
-    c.line([grip, (w * 0.1 - 2, h * 0.98)], "#6b3f1f", 6)
-    c.line([(grip[0] - 1, h * 0.96), (head[0] - 4, head[1] + 22)], "#a0622d", 5)
-    for k in range(11):
-        a = math.radians(-160 + k * 28)
-        c.ellipse(head[0] + 12 * math.cos(a), head[1] + 13 * math.sin(a), 12, 7,
-                  ["#ff6f91", "#ffd23f", "#00bbf9", "#9b5de5"][k % 4])
-    c.circle(head[0], head[1], 10, "#ff9f1c")
-    c.rect(head[0] - 8, head[1] + 16, 9, 8, "#f4d35e", r=2)
-
-
 @painter("bedroom_roller")
 def p_bedroom_roller(c, e):
     """A paint roller: the roller on top, the handle down to the grip."""
@@ -355,16 +340,3 @@ def p_bedroom_roller(c, e):
     c.line([(cx + 34, top), (cx + 38, top), (cx + 38, top + 22), (cx, top + 30), (cx, h * 0.72)], "#8d99ae", 3.5)
     c.rect(cx - 6, h * 0.68, 12, h * 0.31, "#f94144", r=5)
     c.rect(cx - 6, h * 0.68, 5, h * 0.31, "#ff7b7d", r=3)
-
-
-@painter("bedroom_towel")
-def p_bedroom_towel(c, e):
-    """A folded towel with stripes: colour=."""
-    w, h = c.w, c.h
-    col = e.opt("colour", "#4cc9f0")
-    c.poly([(w * 0.08, h * 0.2), (w * 0.88, h * 0.08), (w * 0.94, h * 0.78), (w * 0.14, h * 0.92)], darker(col, 0.2))
-    c.poly([(w * 0.1, h * 0.16), (w * 0.86, h * 0.06), (w * 0.9, h * 0.72), (w * 0.12, h * 0.86)], col)
-    for t in (0.25, 0.32, 0.7, 0.77):
-        c.line([(w * (0.1 + 0.76 * t), h * (0.16 - 0.1 * t)), (w * (0.12 + 0.78 * t), h * (0.86 - 0.14 * t))],
-               "#ffffff", 2.2)
-    c.poly([(w * 0.1, h * 0.16), (w * 0.86, h * 0.06), (w * 0.84, h * 0.22), (w * 0.12, h * 0.3)], lighter(col, 0.3))
