@@ -175,8 +175,9 @@ bool Attic::duster_touch(pf::TouchEvent& e) {
   head.y = e.y + t.y_start - 60;
   head.target = mistletoe.get();
   if (doodle->touch(head) && !(duster_sound && app.rt.audio().is_playing(duster_sound))) {
-    const int k = static_cast<int>(app.rt.random().range(1, 3));
-    if (app.sounds) duster_sound = app.sounds->play_sound("duster_clean_0" + std::to_string(k)).value_or(0);
+    static const char* const kDusting[] = {"duster_clean_01", "duster_clean_02", "duster_clean_03"};
+    const auto k = static_cast<size_t>(app.rt.random().range(1, 3));
+    if (app.sounds) duster_sound = app.sounds->play_sound(kDusting[k - 1]).value_or(0);
   }
   return true;
 }

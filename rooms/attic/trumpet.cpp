@@ -337,7 +337,8 @@ bool Trumpet::touch_valve(pf::TouchEvent& e) {
       n.start_transition(key("move"), notes[i - 1], {{"x", to}}, {.time = 300 + 5 * (x - to) + to});
     }
   }
-  play(app, "trumpet_0" + std::to_string(id));
+  static const char* const kNotes[] = {"trumpet_01", "trumpet_02", "trumpet_03", "trumpet_04", "trumpet_05"};
+  play(app, kNotes[id - 1]);
   if (current == 16) room->interface->disable_touch();
   busy = true;
   auto valve = e.target->shared_from_this();
