@@ -5,6 +5,7 @@
 #include "game/neighbours.h"
 #include "game/shell.h"
 #include "lib_ads/lib_ads.h"
+#include "lib_ads/lib_gdpr_notice.h"
 #include "rooms/rooms.h"
 #include "services/attribution/lib_singular.h"
 #include "services/more_games/lib_crosspromo_v3.h"
@@ -43,6 +44,12 @@ StartupHooks game_startup_hooks() {
     };
     services.destroy_more_games = [more_games](App&) {
       if (*more_games) (*more_games)->destroy();
+    };
+    // The privacy notice is loaded once per run, on the first menu show.
+    services.load_gdpr_notice = [notice = std::make_shared<std::shared_ptr<LibGdprNotice>>()](App& app) {
+      if (*notice) return;
+      *notice = std::make_shared<LibGdprNotice>(app);
+      (*notice)->init();
     };
     register_front_scenes(app, std::move(services));
     // The promotion module is loaded by the first toolbar that asks for its

@@ -1,11 +1,15 @@
 #include "rooms/rooms.h"
 
 #include "rooms/attic/attic.h"
+#include "rooms/bedroom/game_bedroom.h"
 #include "rooms/room_scene.h"
 
 namespace duster {
 
 // One line per room, each registering its RoomSceneDef over the stand-in.
-void register_rooms(App& app) { register_room(app, game_attic_def()); }
+void register_rooms(App& app) {
+  register_room(app, game_attic_def());
+  register_room(app, game_bedroom_def());
+}
 
 }  // namespace duster
