@@ -4,6 +4,7 @@
 #include "game/front_scenes.h"
 #include "game/shell.h"
 #include "lib_ads/lib_ads.h"
+#include "rooms/rooms.h"
 #include "services/attribution/lib_singular.h"
 #include "services/remote_config/lib_remote_config.h"
 
@@ -26,6 +27,7 @@ StartupHooks game_startup_hooks() {
   hooks.register_scenes = [](App& app) {
     register_scenes(app);
     register_front_scenes(app);
+    register_rooms(app);
   };
   return hooks;
 }

@@ -23,7 +23,7 @@ constexpr const char* kMasks = "images/doodles/";
 // The focus flag of a stroke's target: a tool's `isFocus`, else whether the
 // target holds the touch focus.
 bool& focus_flag(pf::Node& target, bool& scratch, App& app) {
-  if (auto* tool = dynamic_cast<Tool*>(&target)) return tool->isFocus;
+  if (auto* tool = dynamic_cast<DragState*>(&target)) return tool->isFocus;
   scratch = app.rt.input().focus().get() == &target;
   return scratch;
 }
@@ -88,6 +88,7 @@ void Doodle::on_destroy() {
 }
 
 void Doodle::remove() {
+  removing_ = true;
   on_destroy();
   cancel_transition();
   pf::TweenParams t;
@@ -121,7 +122,7 @@ std::optional<int> Doodle::cell(int col, int row) const {
 }
 
 bool Doodle::touch(pf::TouchEvent& e) {
-  if (!e.target || destroyed()) return false;
+  if (!e.target || destroyed() || removing_) return false;
   const int before = cleared_cells;
   const auto p = contentToLocal(e.x, e.y);
   bool scratch = false;

@@ -48,8 +48,10 @@ class Doodle : public Object {
   void create();
   // Stops listening to system events and releases the grid and histories.
   void on_destroy() override;
-  // on_destroy, then fades out in 500 ms and destroys itself.
+  // on_destroy, then fades out in 500 ms and destroys itself. From then on
+  // `touch` does nothing and answers false.
   void remove();
+  bool removing() const { return removing_; }
   // "applicationResume": restore; "applicationSuspend": the stroke ends.
   void system(const std::string& type);
   // Stroke input from a tool's listener (target = the tool). True when this
@@ -83,6 +85,7 @@ class Doodle : public Object {
   void stamp(pf::Point c);
   void update_progress();
   std::weak_ptr<BottomProgressBar> bar_;
+  bool removing_ = false;
   pf::ListenerId system_listener_ = 0;
   int row0_ = 0, col0_ = 0, rows_ = 0, cols_ = 0;
   std::vector<uint8_t> grid_;

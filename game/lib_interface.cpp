@@ -284,9 +284,10 @@ void Interface::onBackButtonPressed() {
     for (const char* phase : {"began", "ended"}) {
       pf::TouchEvent e;
       e.phase = phase;
-      e.target = ok->second.get();
       e.time = app.rt.clock().now_ms();
-      popup->dispatch_touch(e);
+      // Dispatched on OK itself: a node's dispatch makes the node the
+      // event's target, and the popup's handler answers only its OK.
+      ok->second->dispatch_touch(e);
     }
     return;
   }
@@ -389,9 +390,20 @@ void Interface::room_arrow() {
   auto* scene = dynamic_cast<GameScene*>(app.rt.scenes().current());
   Object* handle = scene ? scene->get_game_handle() : nullptr;
   auto* calls = dynamic_cast<RoomCalls*>(handle);
-  if (!calls) return;  // touch stays blocked
+  if (!calls) {
+    // A scene without a live room: nothing to leave; touch must not stay
+    // blocked for good.
+    app.log(kTag, "The room arrow finds no live room in scene " + app.rt.scenes().current_name());
+    enable_touch();
+    return;
+  }
   if (app.rt.scenes().current_name() != "game_bedroom") return calls->on_room_exit();
-  if (calls->check_finished()) return calls->on_game_finish();
+  if (calls->check_finished()) {
+    if (calls->on_game_finish()) return;
+    app.log(kTag, "The room has no ending of its own; touch unblocked");
+    enable_touch();
+    return;
+  }
   enable_touch();
   std::weak_ptr<Object> weak_room = std::static_pointer_cast<Object>(handle->shared_from_this());
   n.new_want_to_exit_popup(*this, [self = weak_self(), weak_room](bool confirmed) {

@@ -56,19 +56,24 @@ const Costumer* current_costumer(const App& app) {
   return &(*app.costumers)[i - 1];
 }
 
-RoomPtr new_room(App& app) {
-  auto room = std::make_shared<Room>(app);
-  room->create();
-  return room;
-}
-
 Room::Room(App& app) : Stage(app) {}
 
 std::weak_ptr<Room> Room::weak_room() { return std::static_pointer_cast<Room>(shared_from_this()); }
 
 void Room::debug_line(const std::string& text) const { app.log(kTag, text); }
 
-void Room::create() {
+DragState& Room::drag_state(pf::Node& node) {
+  if (auto* own = dynamic_cast<DragState*>(&node)) return *own;
+  // Forget the records of nodes that are gone, so an address used again
+  // starts with a fresh record.
+  for (auto it = drags_.begin(); it != drags_.end();)
+    it = it->second.node.expired() ? drags_.erase(it) : std::next(it);
+  auto& kept = drags_[&node];
+  if (kept.node.expired()) kept = {node.shared_from_this(), {}};
+  return kept.state;
+}
+
+void Room::create_base() {
   provide_room_popups(app);
   for (const char* name : {"back", "middle", "stains", "front", "scenes", "interface"}) add_layer(name);
   const auto e = screen_edges(app);
@@ -220,10 +225,12 @@ void Room::choose_minigames(const std::vector<StainList>& lists, const std::vect
       auto r = weak.lock();
       auto t = weak_rect.lock();
       if (!r || !t || r->destroyed()) return;
-      pf::TouchEvent ev;
-      ev.phase = "began";
-      ev.target = t.get();
-      r->touch(ev);
+      // The sign's touch-down blocked touch; a sign hidden during its bounce
+      // opens nothing, so the block is lifted here.
+      if (!r->open_area(t)) {
+        r->debug_line("Sign hidden during its bounce: nothing opens");
+        r->interface->enable_touch();
+      }
     });
     sign->alpha = 0;
     sign->set_scale(0.1);
@@ -309,12 +316,17 @@ void Room::new_explosion(double dx, double dy, int id) {
 
 bool Room::touch(pf::TouchEvent& e) {
   if (e.phase != "began" || !e.target) return true;
-  auto* params = fields_if(*e.target);
-  if (!params || !params->params.contains("id")) return true;
+  open_area(e.target->shared_from_this());
+  return true;
+}
+
+bool Room::open_area(const pf::NodePtr& area) {
+  auto* params = area ? fields_if(*area) : nullptr;
+  if (!params || !params->params.contains("id")) return false;
   const int id = params->params["id"].get<int>();
   auto sign = item(*this, indexed("sign_", id));
-  if (!sign || !sign->isVisible) return true;
-  selected_area_ = e.target->shared_from_this();
+  if (!sign || !sign->isVisible) return false;
+  selected_area_ = area;
   open_minigame();
   return true;
 }
@@ -369,18 +381,19 @@ int Room::minigame_id(const pf::Node& minigame) const {
 
 // --- Drags ---
 
-void Room::began(Tool& tool, const pf::TouchEvent& e, const BeganOptions& o) {
+void Room::began(pf::Node& node, const pf::TouchEvent& e, const BeganOptions& o) {
   auto s = stage();
-  auto self = std::static_pointer_cast<Tool>(tool.shared_from_this());
+  auto self = node.shared_from_this();
+  auto& tool = drag_state(node);
   app.rt.input().set_focus(self);
   tool.isFocus = true;
   active_tool_ = self;
-  const Key under{static_cast<const pf::Node*>(&tool)};
+  const Key under{static_cast<const pf::Node*>(&node)};
   if (s) s->cancel_transition(under);
-  if (!o.dont_rotate) tool.rotation = 0;
-  tool.x_start = tool.x - e.x, tool.y_start = tool.y - e.y;
+  if (!tool.original_x) tool.original_x = node.x, tool.original_y = node.y, tool.original_rotation = node.rotation;
+  if (!o.dont_rotate) node.rotation = 0;
+  tool.x_start = node.x - e.x, tool.y_start = node.y - e.y;
   tool.last_x = e.x, tool.last_y = e.y;
-  if (!tool.original_x) tool.original_x = tool.x, tool.original_y = tool.y;
   if (!s || !(o.offset || o.offset_x.kind != OffsetAxis::Unset || o.offset_y.kind != OffsetAxis::Unset)) return;
   double ox = tool.x_start + (o.offset_x.kind == OffsetAxis::Points ? o.offset_x.points : 0);
   double oy = tool.y_start + (o.offset_y.kind == OffsetAxis::Points ? o.offset_y.points : 0);
@@ -388,30 +401,35 @@ void Room::began(Tool& tool, const pf::TouchEvent& e, const BeganOptions& o) {
   if (o.offset_x.kind == OffsetAxis::No) ox = 0;
   if (o.offset_y.kind == OffsetAxis::No) oy = 0;
   s->cancel_timer(under);
-  std::weak_ptr<Tool> weak = self;
-  s->timers[under] = app.rt.timers().every(5, steps, [weak, ox, oy, steps](int) {
+  std::weak_ptr<pf::Node> weak = self;
+  std::weak_ptr<Room> weak_r = weak_room();
+  s->timers[under] = app.rt.timers().every(5, steps, [weak, weak_r, ox, oy, steps](int) {
     auto t = weak.lock();
-    if (!t || t->removed()) return;
-    t->x_start -= ox / steps, t->y_start -= oy / steps;
-    t->x = t->last_x + t->x_start, t->y = t->last_y + t->y_start;
+    auto r = weak_r.lock();
+    if (!t || !r || t->removed()) return;
+    auto& st = r->drag_state(*t);
+    st.x_start -= ox / steps, st.y_start -= oy / steps;
+    t->x = st.last_x + st.x_start, t->y = st.last_y + st.y_start;
   });
 }
 
-void Room::moved(Tool& tool, const pf::TouchEvent& e) {
-  tool.x = e.x + tool.x_start, tool.y = e.y + tool.y_start;
+void Room::moved(pf::Node& node, const pf::TouchEvent& e) {
+  auto& tool = drag_state(node);
+  node.x = e.x + tool.x_start, node.y = e.y + tool.y_start;
   tool.last_x = e.x, tool.last_y = e.y;
 }
 
-void Room::ended(Tool& tool, const pf::TouchEvent&) {
-  app.rt.input().release_focus(&tool);
+void Room::ended(pf::Node& node, const pf::TouchEvent&) {
+  auto& tool = drag_state(node);
+  app.rt.input().release_focus(&node);
   tool.isFocus = false;
   active_tool_.reset();
   if (tool.progress < tool.progress_needed) {
     if (auto s = stage()) {
-      const Key under{static_cast<const pf::Node*>(&tool)};
+      const Key under{static_cast<const pf::Node*>(&node)};
       s->cancel_timer(under);
-      s->start_transition(under, tool.shared_from_this(),
-                          {{"x", tool.original_x.value_or(tool.x)}, {"y", tool.original_y.value_or(tool.y)}, {"rotation", 0}},
+      s->start_transition(under, node.shared_from_this(),
+                          {{"x", tool.original_x.value_or(node.x)}, {"y", tool.original_y.value_or(node.y)}, {"rotation", 0}},
                           {.time = 500});
     }
     return;

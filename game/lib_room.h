@@ -14,6 +14,7 @@
 // room-level eraser "doodle" a room scene may add. Groups "stains_<i>" sit
 // at the screen centre, so stain positions are offsets from it.
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,18 +29,25 @@ namespace duster {
 class Interface;
 struct Costumer;
 
-// A draggable tool of a mini-game or of a room-level stage, kept in its
-// stage's `groups` or `items` under its name.
-class Tool : public Object {
- public:
-  explicit Tool(App& app) : Object(app, false, 0, 0) {}
-  const char* kind() const override { return "tool"; }
+// What `began`, `moved` and `ended` keep of a drag. A `Tool` carries its
+// own; any other node that is dragged (a key, a piece of laundry) gets one
+// from its room (`Room::drag_state`).
+struct DragState {
   double progress = 0, progress_needed = 1;  // owned by the mini-game
   bool done = false;
   bool isFocus = false;
-  double x_start = 0, y_start = 0;  // tool position minus finger position
+  double x_start = 0, y_start = 0;  // node position minus finger position
   double last_x = 0, last_y = 0;    // last finger position
   std::optional<double> original_x, original_y;  // home, from the first grab
+  std::optional<double> original_rotation;       // rotation at the first grab
+};
+
+// A draggable tool of a mini-game or of a room-level stage, kept in its
+// stage's `groups` or `items` under its name.
+class Tool : public Object, public DragState {
+ public:
+  explicit Tool(App& app) : Object(app, false, 0, 0) {}
+  const char* kind() const override { return "tool"; }
 };
 using ToolPtr = std::shared_ptr<Tool>;
 inline ToolPtr new_tool(App& app) { return std::make_shared<Tool>(app); }
@@ -58,7 +66,9 @@ class Stage : public Object {
   pf::NodePtr tool_named(const std::string& tool) const;
 };
 
-// A mini-game, built by its room's constructor on first opening.
+// A mini-game, built by its room's constructor on first opening. A mini-game
+// with state or hooks of its own (`on_destroy`) is a subclass; its room's
+// constructor makes it with std::make_shared.
 class MinigameScene : public Stage {
  public:
   explicit MinigameScene(App& app) : Stage(app) {}
@@ -110,6 +120,11 @@ struct BeganOptions {
   bool dont_rotate = false;
 };
 
+// A room scene's room is a subclass of Room, made by new_room<R>(app, ...):
+// its own `create` (scenery, choose_minigames, a room-level stage),
+// `on_destroy` and, for a room without mini-games, `on_game_finish` are
+// overrides; its mini-game constructors are its member functions, handed to
+// the base in the MinigameArea rows.
 class Room : public Stage, public RoomCalls {
  public:
   explicit Room(App& app);
@@ -118,14 +133,26 @@ class Room : public Stage, public RoomCalls {
   // The stage in use: the open mini-game, or the room during a room-level
   // stage; empty after the win step.
   std::weak_ptr<Stage> scene;
-  std::weak_ptr<pf::Node> active_tool_;
   std::optional<int> num_finished_minigames;
   bool doodle_not_finished = false;
   std::string room_name;
   std::shared_ptr<Interface> interface;
 
-  // Layers, white backdrop, interface with its arrow, particles.
-  void create();
+  // The base create, run by new_room: layers, white backdrop, interface
+  // with its arrow, particles.
+  void create_base();
+  // The room's own create (scenery, stains, areas, a room-level stage); run
+  // once by the room scene's constructor. The base's does nothing.
+  virtual void create() {}
+
+  // The node being dragged (set by `began`, cleared by `ended`); mini-games
+  // with drags of their own set and clear it too. The back arrow ends its
+  // drag. Held weakly.
+  void set_active_tool(const pf::NodePtr& node) { active_tool_ = node; }
+  void clear_active_tool() { active_tool_.reset(); }
+  // The drag record of `node`: its own for a Tool, else one the room keeps
+  // for it while it lives.
+  DragState& drag_state(pf::Node& node);
 
   // Replaces the node's mask by path + ".png" (or "-hd.png" at scale 0.5).
   void set_thumb_mask(pf::Node& node, const std::string& path);
@@ -135,10 +162,11 @@ class Room : public Stage, public RoomCalls {
   void open_minigame();
   // Listener of every "touch_<i>": "began" with the sign visible opens it.
   bool touch(pf::TouchEvent& e);
-  // Drags: begin, follow, end (home, or done and the next tool).
-  void began(Tool& tool, const pf::TouchEvent& e, const BeganOptions& options = {});
-  void moved(Tool& tool, const pf::TouchEvent& e);
-  void ended(Tool& tool, const pf::TouchEvent& e);
+  // Drags of any node (a Tool or not): begin, follow, end (home, or done
+  // and the next tool). The drag fields are drag_state(node).
+  void began(pf::Node& tool, const pf::TouchEvent& e, const BeganOptions& options = {});
+  void moved(pf::Node& tool, const pf::TouchEvent& e);
+  void ended(pf::Node& tool, const pf::TouchEvent& e);
   // Advances the stage in use to its next tool, or ends it after the last.
   void next_tool();
   // Ends a mini-game (default: the stage in use).
@@ -166,11 +194,19 @@ class Room : public Stage, public RoomCalls {
   std::shared_ptr<Stage> stage() const { return scene.lock(); }
   std::weak_ptr<Room> weak_room();
   ObjectPtr new_sign(double x, double y, bool flip, std::function<void()> on_tap);
+  // Opens mini-game `area` when its sign is visible; false otherwise.
+  bool open_area(const pf::NodePtr& area);
   void make_stain(int i, int j, const StainDef& row, const std::string& folder);
   void slide(Stage& s, const std::string& tool_name, const pf::NodePtr& tool, double to_x, const char* suffix);
   void debug_line(const std::string& text) const;
 
   std::weak_ptr<pf::Node> selected_area_;
+  std::weak_ptr<pf::Node> active_tool_;
+  struct KeptDrag {
+    std::weak_ptr<pf::Node> node;
+    DragState state;
+  };
+  std::map<const pf::Node*, KeptDrag> drags_;
   std::vector<MinigameArea> areas_;
   int explosion_count_ = 0;
   bool win_started_ = false;
@@ -181,7 +217,13 @@ using RoomPtr = std::shared_ptr<Room>;
 // there is no such customer.
 const Costumer* current_costumer(const App& app);
 
-// new_room: a room whose base create has run.
-RoomPtr new_room(App& app);
+// new_room: a room of class R (Room or a room scene's subclass, made from
+// app and `args`) whose base create has run.
+template <class R = Room, class... Args>
+std::shared_ptr<R> new_room(App& app, Args&&... args) {
+  auto room = std::make_shared<R>(app, std::forward<Args>(args)...);
+  room->create_base();
+  return room;
+}
 
 }  // namespace duster

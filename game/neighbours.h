@@ -25,8 +25,10 @@ class RoomCalls {
   virtual bool check_finished() = 0;
   // The player leaves the room: the room base's win or lose step.
   virtual void on_room_exit() = 0;
-  // Ends a room without mini-games (the bedroom) once it is finished.
-  virtual void on_game_finish() {}
+  // Ends a room without mini-games (the bedroom) once it is finished. False
+  // when the room has no such ending (the default): the interface then
+  // lifts its touch blocker again.
+  virtual bool on_game_finish() { return false; }
   // The tool being dragged, or null.
   virtual pf::NodePtr active_tool() const { return nullptr; }
   // The id of the mini-game whose view is `minigame` (a child of the room's

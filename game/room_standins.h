@@ -22,7 +22,10 @@ class StandInRoom : public Object, public RoomCalls {
   bool check_finished() override { return true; }
   // Leaves for the town, the room quit.
   void on_room_exit() override;
-  void on_game_finish() override { on_room_exit(); }
+  bool on_game_finish() override {
+    on_room_exit();
+    return true;
+  }
 
   std::string room;  // "attic"...
   InterfacePtr interface;

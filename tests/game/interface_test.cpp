@@ -226,7 +226,7 @@ class FakeRoom : public Object, public RoomCalls {
   explicit FakeRoom(App& app) : Object(app, false, 0, 0) {}
   bool check_finished() override { return finished; }
   void on_room_exit() override { ++exits; }
-  void on_game_finish() override { ++finishes; }
+  bool on_game_finish() override { return ++finishes > 0; }
   pf::NodePtr active_tool() const override { return tool; }
   int minigame_id(const pf::Node&) const override { return 2; }
   bool finished = false;

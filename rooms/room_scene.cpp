@@ -1,0 +1,76 @@
+#include "rooms/room_scene.h"
+
+#include "core/app.h"
+#include "core/utils.h"
+#include "platform/anim/particles.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/scenes.h"
+
+namespace duster {
+
+void RoomModule::debug_log(const std::string& message) const {
+  if (!app || !app->debug()) return;
+  const auto secs = app->rt.clock().epoch_seconds();
+  app->rt.log().plain(prefix + " (" + std::to_string(secs) + ")", message);
+}
+
+RoomScene::RoomScene(App& app, RoomDef def) : app_(app), def_(std::move(def)) {}
+
+void RoomScene::create() {
+  module_ = RoomModule{.app = &app_,
+                       .room = def_.room,
+                       .scene_name = "game_" + def_.room,
+                       .prefix = def_.prefix,
+                       .folder = "images/" + def_.room + "/",
+                       .screen = screen_edges(app_)};
+  if (app_.Particles) app_.Particles->start_auto_update(app_.rt);
+  create_game();
+  if (app_.utils) app_.utils->logScreen(module_.scene_name);
+}
+
+void RoomScene::hide(const std::string& phase) {
+  if (phase == "will") {
+    if (app_.Particles) app_.Particles->clear();
+    destroy_game();
+  } else if (phase == "did") {
+    app_.rt.scenes().remove(module_.scene_name);
+  }
+}
+
+void RoomScene::destroy_game() {
+  auto it = live_games.find(module_.scene_name);
+  if (it != live_games.end() && it->second) it->second->destroy();
+  live_games.clear();
+}
+
+void RoomScene::create_game() {
+  destroy_game();
+  RoomPtr room = def_.construct ? def_.construct(module_) : nullptr;
+  if (!room) {
+    module_.debug_log("No room from the constructor of " + module_.scene_name);
+    return;
+  }
+  live_games[module_.scene_name] = room;
+  view()->insert(room);
+}
+
+Object* RoomScene::get_game_handle() {
+  auto it = live_games.find(module_.scene_name);
+  return it == live_games.end() ? nullptr : it->second.get();
+}
+
+void RoomScene::onBackButtonPressed() {
+  module_.debug_log("back button pressed " + module_.scene_name);
+  auto it = live_games.find(module_.scene_name);
+  if (it == live_games.end() || !it->second || !it->second->interface) return;
+  // Keep the room while its interface acts: the action may leave the scene.
+  RoomPtr room = it->second;
+  room->interface->onBackButtonPressed();
+}
+
+void register_room(App& app, RoomDef def) {
+  const std::string name = "game_" + def.room;
+  app.rt.scenes().add(name, [&app, def] { return std::make_shared<RoomScene>(app, def); });
+}
+
+}  // namespace duster
