@@ -60,6 +60,7 @@ void StandInRoomScene::onBackButtonPressed() {
 void register_room_standins(App& app) {
   for (int id = 1; id < int(rooms_def().size()); ++id) {
     const std::string room = rooms_def()[size_t(id)].room;
+    if (room == "bathroom") continue;  // built: rooms/bathroom
     app.rt.scenes().add(room_scene(id), [&app, room] { return std::make_shared<StandInRoomScene>(app, room); });
   }
 }

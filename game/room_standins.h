@@ -1,5 +1,5 @@
 #pragma once
-// Plain stand-ins for the seven room scenes ("game_attic" ... "game_bedroom")
+// Plain stand-ins for the room scenes not built yet ("game_attic" ...)
 // until the rooms are built: the room's name over a plain backdrop and the
 // interface's room arrow, which leaves for the town as a room does (the
 // room counts as quit). They follow the room-scene contract: the live room
