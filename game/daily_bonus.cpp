@@ -10,6 +10,7 @@
 #include "core/ui_effects.h"
 #include "core/utils.h"
 #include "game/front_util.h"
+#include "game/lib_stats.h"
 #include "game/neighbours.h"
 #include "platform/display/display.h"
 #include "platform/runtime/runtime.h"
@@ -89,6 +90,26 @@ void tap_button(App& app, const pf::NodePtr& button) {
   }
 }
 
+// The reward the store holds as found due and not yet paid.
+BonusEntry* owed_bonus(App& app) {
+  if (!app.stats || !app.stats->data || !app.stats->data->daily_bonus) return nullptr;
+  BonusEntry& b = *app.stats->data->daily_bonus;
+  return b.paid ? nullptr : &b;
+}
+
+// Pays the owed reward: the coins and the mark "paid" go into the store in
+// one save, so after any kill the reward is either paid or still owed,
+// never both.
+bool pay_owed_bonus(App& app) {
+  BonusEntry* owed = owed_bonus(app);
+  if (!owed) return false;
+  auto& record = *app.stats->data;
+  record.coins = int(std::clamp<int64_t>(int64_t(record.coins) + daily_reward(owed->day), 0, kMaxCoins));
+  owed->paid = true;
+  app.stats->save();
+  return true;
+}
+
 // The popup's one touch handler: the first "began" grants the day's coins,
 // then closes the popup through its close button when the touch lies on it,
 // else through the tick.
@@ -98,7 +119,8 @@ void on_touch(const std::weak_ptr<DailyBonusPopup>& weak, const std::weak_ptr<In
   if (!p || !i || p->destroyed() || i->destroyed() || p->clicked) return;
   auto& app = p->app;
   p->clicked = true;
-  if (i->coin_counter) i->coin_counter->add_coins(daily_reward(p->day));
+  if (!pay_owed_bonus(app) && i->coin_counter) i->coin_counter->add_coins(daily_reward(p->day));
+  if (i->coin_counter) i->coin_counter->update();
   play_effect(app, "daily_popup_coins");
   auto close = p->items.count(key("button_close")) ? p->items[key("button_close")] : nullptr;
   const auto local = p->contentToLocal(x, y);
@@ -132,6 +154,12 @@ std::string local_date_text(App& app) {
 bool check_daily_bonus(App& app) {
   if (!app.session.is_object()) app.session = pf::Json::object();
   auto& s = app.session;
+  // A reward found due and never paid (the app ended while its popup was
+  // up) is offered again, before any new day is counted.
+  if (const BonusEntry* owed = owed_bonus(app)) {
+    app.log("DAILY BONUS", "the reward of " + owed->date + " (day " + std::to_string(owed->day) + ") is still owed");
+    return true;
+  }
   const int64_t today = local_day(app);
   std::optional<int64_t> last;
   if (s.contains("lastRunDay")) {
@@ -150,8 +178,24 @@ bool check_daily_bonus(App& app) {
   } else {
     due = false;
   }
-  s["lastRunDay"] = local_date_text(app);
-  if (app.utils) app.utils->saveSession();
+  const std::string today_text = local_date_text(app);
+  s["lastRunDay"] = today_text;
+  const auto& bonus = app.stats && app.stats->data ? app.stats->data->daily_bonus : std::nullopt;
+  if (due && bonus && bonus->date == today_text) {
+    // Today's reward was paid, but the session lost the day (the app ended
+    // between the two saves): the day stands as the store has it.
+    due = false;
+    s["dailyRewardsCount"] = bonus->day;
+  }
+  // The store learns of the reward first: once the session counts the day,
+  // the reward is owed there until the same save that pays it.
+  bool owed_saved = true;
+  if (due && app.stats && app.stats->data) {
+    app.stats->data->daily_bonus = BonusEntry{today_text, s["dailyRewardsCount"].get<int>(), false};
+    owed_saved = app.stats->save();
+  }
+  if (!owed_saved) app.log("DAILY BONUS", "the owed reward could not be saved: the day is not counted on disk yet");
+  if (app.utils && owed_saved) app.utils->saveSession();
   return due;
 }
 
@@ -161,6 +205,7 @@ std::shared_ptr<DailyBonusPopup> new_daily_bonus_popup(Interface& interface) {
   auto popup = std::make_shared<DailyBonusPopup>(app);
   const auto& count = app.session.is_object() ? app.session.value("dailyRewardsCount", pf::Json()) : pf::Json();
   popup->day = count.is_number() ? std::clamp(count.get<int>(), 1, kCycle) : 1;
+  if (const BonusEntry* owed = owed_bonus(app)) popup->day = owed->day;
   interface.build_popup_frame(popup);
   auto& d = app.rt.display();
 

@@ -4,8 +4,11 @@
 // when it is due the popup offers the day's coins, and the first tap on it,
 // its close button or the back key grants them once and closes it.
 //
-// The check records the day as soon as it runs, so a popup left unanswered
-// when the app ends loses that day's coins (the cycle still counts the day).
+// The check records the day as soon as it runs; a reward it finds due is
+// first recorded as owed in the progress store, and the same save that pays
+// its coins marks it paid. A popup left unanswered when the app ends (a
+// kill, a crash, a quit) is therefore offered again at the next arrival in
+// the town, that day or later, and a reward is never paid twice.
 #include <memory>
 #include <string>
 
@@ -20,7 +23,9 @@ int daily_reward(int day);
 std::string local_date_text(App& app);
 // The day check: updates `lastRunDay` and `dailyRewardsCount` in the session
 // and saves it; true when the popup is due. A `lastRunDay` that does not
-// read as a date counts as absent.
+// read as a date counts as absent. With a progress store: true without a
+// new check while a reward is owed; a due reward is saved as owed before
+// the session (and the session is not saved when that fails).
 bool check_daily_bonus(App& app);
 
 class DailyBonusPopup : public Popup {

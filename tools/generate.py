@@ -62,10 +62,17 @@ def painter_of(e):
 def entry_keys(entries, code):
     """path -> key; a mask's key follows its picture's, so that a picture
     made anew has its mask made anew."""
-    keys = {e.path: entry_key(e, code) for e in entries if e.recipe != "mask"}
+    from resgen import geometry
+    keys = {e.path: entry_key(e, code) for e in entries if e.recipe not in ("mask", "geometry")}
     for e in entries:
         if e.recipe == "mask":
             keys[e.path] = entry_key(e, code, keys.get(e.words[0] if e.words else "", ""))
+        elif e.recipe == "geometry":
+            try:
+                traced = geometry.traced_pictures(e.words[0])
+            except geometry.GeometryError:
+                traced = []   # its job reports the fault
+            keys[e.path] = entry_key(e, code, "|".join(keys.get(p, "") for p in traced))
     return keys
 
 
@@ -135,7 +142,7 @@ def build(e, out_dir, source_dir, images):
         return bitmap_fonts.make(e, out_dir)
     if e.recipe == "geometry":
         from resgen import geometry
-        return geometry.make(e, out_dir)
+        return geometry.make(e, out_dir, images)
     raise ValueError(f"unknown recipe '{e.recipe}'")
 
 
@@ -176,7 +183,13 @@ def main():
 
     code = code_hash()
     new_state, todo = {}, []
-    keys = entry_keys(entries, code)
+    try:
+        keys = entry_keys(entries, code)   # loads the painters, the rooms' modules too
+    except Exception as ex:  # a room's module that does not load stops the run here, named
+        for line in traceback.format_exc().rstrip().splitlines()[-4:]:
+            print(f"resources: error: {line}", file=sys.stderr)
+        print(f"resources: error: the painters do not load: {ex}", file=sys.stderr)
+        return 1
     for e in entries:
         k = keys[e.path]
         prev = old.get(e.path)
@@ -197,9 +210,10 @@ def main():
     errors = []
     # the longest jobs first, so that no worker is left with one at the end
     heavy = {"sheet": 4e6, "skeleton": 4e6, "music": 4e6, "bitmap_font": 4e6}
-    first = sorted((e for e in todo if e.recipe != "mask"),
+    first = sorted((e for e in todo if e.recipe not in ("mask", "geometry")),
                    key=lambda e: -heavy.get(e.recipe, e.size[0] * e.size[1] if e.size else 0))
-    second = [e for e in todo if e.recipe == "mask"]   # masks read the pictures made first
+    # masks and traced geometry read the pictures made first
+    second = [e for e in todo if e.recipe in ("mask", "geometry")]
     with multiprocessing.Pool(max(1, a.jobs)) as pool:
         for batch in (first, second):
             jobs = [(e, out, a.source, images) for e in batch]

@@ -54,12 +54,14 @@ pf::Log capturing_log() {
 
 // A concave toy outline written as the tables are (a flat list in quarter
 // points), painted in both picture sizes; the game's polygon is the
-// picture's edge within a pixel of either picture.
+// picture's edge within a pixel of either picture, and the outline the
+// generator traces from the picture is that polygon again.
 TEST_F(Generator, GeometryIsPaintedAndReadBackAsTheSameOutline) {
   geometry(R"({
     "toy": {"polygon": [-160, -120, 160, -120, 160, 120, 0, 20, -160, 120], "scale": 0.25},
     "shelves": {"rects": [[-30, -20, 60, 4], [-30, 10, 60, 4.5]]},
-    "stars": {"points": [[1, 2], [3.5, -4]]}
+    "stars": {"points": [[1, 2], [3.5, -4]]},
+    "toy_traced": {"trace": "images/toy.png", "origin": [50, 40]}
   })");
   manifest("folder images/\ntoy.png 100x80 paint shape geo=toy origin=50,40 fill=#3a86ff\n");
   auto r = run();
@@ -79,6 +81,20 @@ TEST_F(Generator, GeometryIsPaintedAndReadBackAsTheSameOutline) {
   EXPECT_DOUBLE_EQ(geo.points("stars")[1].y, -4);
   EXPECT_TRUE(log.lines().empty());
 
+  // the outline traced back from the picture is the polygon within a point
+  const auto& traced = geo.polygons("toy_traced");
+  ASSERT_FALSE(traced.empty());
+  EXPECT_LE(traced.front().size(), 12u);  // a few vertices, not a staircase
+  int probes = 0;
+  for (double y = -39.5; y < 40; y += 0.5)
+    for (double x = -49.5; x < 50; x += 0.5) {
+      duster::Point p{x, y};
+      if (outline_distance(toy, p) <= 1) continue;
+      ++probes;
+      ASSERT_EQ(duster::pointInPolygons(traced, p), duster::pointInPolygon(toy, p)) << x << "," << y;
+    }
+  EXPECT_GT(probes, 20000);
+
   for (auto [file, px_per_pt] : {std::pair{"toy.png", 1.0}, std::pair{"toy-hd.png", 2.0}}) {
     auto pic = load_rgba(out() / "images" / file);
     ASSERT_TRUE(pic) << file << ": " << IMG_GetError();
@@ -97,6 +113,24 @@ TEST_F(Generator, GeometryIsPaintedAndReadBackAsTheSameOutline) {
       }
     EXPECT_GT(checked, pic->w * pic->h * 3 / 4) << file;
   }
+}
+
+TEST_F(Generator, TracedShapesComeFromPicturesAndAreNotPaintedFrom) {
+  manifest("ok.png 10x10 paint disc\n");
+  geometry(R"({"t": {"trace": "images/none.png"}})");
+  auto r = run();
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.output.find("test.geometry.json:1: geometry/test.json (geometry): shape 't' traces 'images/none.png', "
+                          "which no picture line makes"),
+            std::string::npos)
+      << r.output;
+
+  geometry(R"({"t": {"trace": "ok.png"}})");
+  manifest("ok.png 10x10 paint disc\nbad.png 10x10 paint shape geo=t\n");
+  r = run();
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.output.find("test.txt:2: bad.png (paint): shape 't' is traced from a picture"), std::string::npos)
+      << r.output;
 }
 
 TEST(RoomGeometry, FaultyFilesGiveADebugLineAndNothing) {
@@ -125,11 +159,12 @@ TEST(RoomGeometry, FaultyFilesGiveADebugLineAndNothing) {
   EXPECT_TRUE(log.contains("geometry/no_such_room.json is missing or unreadable"));
 }
 
-// A sheet from the generic recipe: emoji frames with their own words, two
-// sequences; the sprite code reads it and walks the frames on the clock.
+// A sheet from the generic recipe: emoji frames with their own words, one
+// frame of another painter, two sequences; the sprite code reads it and
+// walks the frames on the clock.
 TEST_F(Generator, GridSheetPlaysInTheSpriteCode) {
   manifest("folder images/\n"
-           "fly.png 29x98 sheet grid frame=27x21 frames=\"🐝|🐝 rot=15|🐝 flip|💥\" "
+           "fly.png 29x98 sheet grid frame=27x21 frames=\"🐝|🐝 rot=15|paint=disc colour=#3a86ff|💥\" "
            "seqs=\"fly:1-3:300:0;splash:4,1:400:1\"\n");
   auto r = run();
   ASSERT_EQ(r.status, 0) << r.output;

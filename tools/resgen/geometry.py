@@ -12,6 +12,10 @@ One file per room beside its manifest, tools/manifest/<room>.geometry.json
       "toy_8":       {"polygon": [82.5, -5, 59.5, 51, -4, 79.5], "scale": 0.25}
     }
 
+A shape may instead be traced from a picture that a manifest line makes:
+{"trace": "images/x.png", "origin": [x, y], "scale": 1, "tolerance": 0.5}
+(the outer outlines of its opaque parts, see trace()).
+
 A point list is pairs [[x, y], ...] or a flat list [x, y, x, y, ...]; a
 rectangle is [x, y, width, height] (top-left corner). "scale" multiplies
 every number (for tables written in other units, such as quarter points).
@@ -21,10 +25,13 @@ to "geometry/<room>.json" of the resources, which core/room_geometry.h reads.
 """
 import hashlib
 import json
+import math
 import os
 
+import numpy as np
+
 SUFFIX = ".geometry.json"
-KINDS = ("polygon", "polygons", "points", "rects")
+KINDS = ("polygon", "polygons", "points", "rects", "trace")
 
 
 class GeometryError(Exception):
@@ -63,6 +70,9 @@ def normalise(raw, where):
         if not isinstance(scale, (int, float)) or scale <= 0:
             raise GeometryError(f"{what}: scale must be a positive number")
         v = s[k]
+        if k == "trace":
+            out[name] = _trace_spec(s, what)
+            continue
         if k == "polygon":
             k, v = "polygons", [v]
         if k == "polygons":
@@ -91,6 +101,136 @@ def normalise(raw, where):
     return out
 
 
+def _trace_spec(s, what):
+    if not isinstance(s["trace"], str) or not s["trace"]:
+        raise GeometryError(f"{what}: trace names a picture of the resources")
+    spec = {"trace": s["trace"], "scale": float(s.get("scale", 1))}
+    if "origin" in s:
+        o = s["origin"]
+        if not (isinstance(o, list) and len(o) == 2 and all(isinstance(x, (int, float)) for x in o)):
+            raise GeometryError(f"{what}: origin must be [x, y] in points of the picture")
+        spec["origin"] = [float(o[0]), float(o[1])]
+    for key, default in (("tolerance", 0.5), ("alpha", 128), ("min_area", 4)):
+        v = s.get(key, default)
+        if not isinstance(v, (int, float)) or v < 0:
+            raise GeometryError(f"{what}: {key} must be a number of 0 or more")
+        spec[key] = float(v)
+    return spec
+
+
+def traced_pictures(path):
+    """The resource paths of the pictures that a geometry file traces."""
+    return sorted({s["trace"] for s in read(path).values() if "trace" in s})
+
+
+# ---------------------------------------------------------------- outlines from pictures
+
+def _loops(inside):
+    """Closed outlines of a boolean grid along pixel edges, in pixel
+    corner coordinates; outer outlines run clockwise on screen (positive
+    area with y downward), holes the other way."""
+    h, w = inside.shape
+    pad = np.zeros((h + 2, w + 2), bool)
+    pad[1:-1, 1:-1] = inside
+    nxt = {}
+    # an edge of an inside pixel that faces an outside one, directed so that
+    # the inside lies on its right (y downward)
+    ys, xs = np.nonzero(pad[1:-1, 1:-1] & ~pad[:-2, 1:-1])      # top edges
+    for x, y in zip(xs, ys):
+        nxt.setdefault((x, y), []).append((x + 1, y))
+    ys, xs = np.nonzero(pad[1:-1, 1:-1] & ~pad[2:, 1:-1])       # bottom edges
+    for x, y in zip(xs, ys):
+        nxt.setdefault((x + 1, y + 1), []).append((x, y + 1))
+    ys, xs = np.nonzero(pad[1:-1, 1:-1] & ~pad[1:-1, :-2])      # left edges
+    for x, y in zip(xs, ys):
+        nxt.setdefault((x, y + 1), []).append((x, y))
+    ys, xs = np.nonzero(pad[1:-1, 1:-1] & ~pad[1:-1, 2:])       # right edges
+    for x, y in zip(xs, ys):
+        nxt.setdefault((x + 1, y), []).append((x + 1, y + 1))
+    loops = []
+    while nxt:
+        start = next(iter(nxt))
+        loop, p = [], start
+        while True:
+            loop.append(p)
+            outs = nxt[p]
+            q = outs.pop()
+            if not outs:
+                del nxt[p]
+            p = (int(q[0]), int(q[1]))
+            if p == start:
+                break
+        loops.append(loop)
+    return loops
+
+
+def _area(pts):
+    return sum(pts[i][0] * pts[(i + 1) % len(pts)][1] - pts[(i + 1) % len(pts)][0] * pts[i][1]
+               for i in range(len(pts))) / 2
+
+
+def _simplify(pts, tol):
+    """Douglas-Peucker on an open polyline (with a stack: outlines can be
+    long)."""
+    if len(pts) < 3:
+        return list(pts)
+    keep = [False] * len(pts)
+    keep[0] = keep[-1] = True
+    stack = [(0, len(pts) - 1)]
+    while stack:
+        i0, i1 = stack.pop()
+        (x0, y0), (x1, y1) = pts[i0], pts[i1]
+        dx, dy = x1 - x0, y1 - y0
+        n = math.hypot(dx, dy)
+        best, at = -1.0, i0
+        for i in range(i0 + 1, i1):
+            x, y = pts[i]
+            d = abs(dy * (x - x0) - dx * (y - y0)) / n if n else math.hypot(x - x0, y - y0)
+            if d > best:
+                best, at = d, i
+        if best > tol:
+            keep[at] = True
+            stack += [(i0, at), (at, i1)]
+    return [p for p, k in zip(pts, keep) if k]
+
+
+def _simplify_loop(loop, tol):
+    # split at the two points farthest apart, so that both halves are open
+    far = max(range(len(loop)), key=lambda i: (loop[i][0] - loop[0][0]) ** 2 + (loop[i][1] - loop[0][1]) ** 2)
+    a = _simplify(loop[:far + 1], tol)
+    b = _simplify(loop[far:] + [loop[0]], tol)
+    return a[:-1] + b[:-1]
+
+
+def trace(spec, picture_path, size):
+    """The outer outlines of the picture's opaque parts (alpha >= the spec's
+    alpha) as polygons in points from the spec's origin (default the
+    picture's centre), each vertex within `tolerance` points of the pixel
+    outline; parts smaller than min_area square points are left out."""
+    from PIL import Image
+    root, ext = os.path.splitext(picture_path)
+    hd = root + "-hd" + ext                            # twice the pixels, where there is one
+    im = Image.open(hd if os.path.isfile(hd) else picture_path).convert("RGBA")
+    w, h = size
+    k = im.width / w                                   # pixels a point
+    inside = np.asarray(im.getchannel("A")) >= spec["alpha"]
+    ox, oy = spec.get("origin", [w / 2, h / 2])
+    polys = []
+    for loop in _loops(inside):
+        a = _area(loop) / (k * k)
+        if a < spec["min_area"]:
+            continue                                   # a hole (negative) or a speck
+        # the middles of the pixel edges: a diagonal's steps shrink to a
+        # quarter pixel either side of the line
+        mids = [((x + loop[i - 1][0]) / (2 * k), (y + loop[i - 1][1]) / (2 * k)) for i, (x, y) in enumerate(loop)]
+        pts = _simplify_loop(mids, spec["tolerance"])
+        if len(pts) >= 3:
+            polys.append([[(x - ox) * spec["scale"], (y - oy) * spec["scale"]] for x, y in pts])
+    if not polys:
+        raise GeometryError(f"{picture_path}: nothing to trace (no pixel of alpha {spec['alpha']:g} or more)")
+    return polys
+
+
 _cache = {}
 
 
@@ -116,9 +256,16 @@ def room_file(manifest_dir, room):
     return os.path.join(manifest_dir, room + SUFFIX)
 
 
-def make(entry, out_dir):
-    """The geometry entry: words[0] = the source file; writes it normalised."""
-    shapes = read(entry.words[0])
+def make(entry, out_dir, images):
+    """The geometry entry: words[0] = the source file; writes it normalised,
+    traced shapes from the pictures just made (images: path -> entry)."""
+    shapes = dict(read(entry.words[0]))
+    for name, s in shapes.items():
+        if "trace" in s:
+            src = images.get(s["trace"])
+            if src is None or not src.size:
+                raise GeometryError(f"shape '{name}' traces '{s['trace']}', which no picture line makes")
+            shapes[name] = {"polygons": trace(s, os.path.join(out_dir, src.path), src.size)}
     path = os.path.join(out_dir, entry.path)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     def compact(v):
@@ -161,6 +308,8 @@ def shape(entry, name=None):
         raise GeometryError(f"{os.path.basename(path)} has no shape '{name}'")
     ox, oy = _offset(entry)
     s = shapes[name]
+    if "trace" in s:
+        raise GeometryError(f"shape '{name}' is traced from a picture; no picture is painted from it")
     if "polygons" in s:
         return {"polygons": [[(x + ox, y + oy) for x, y in p] for p in s["polygons"]]}
     if "points" in s:

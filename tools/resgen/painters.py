@@ -20,7 +20,13 @@ PALETTE = [ORANGE, PINK, PURPLE, BLUE, "#43aa8b", SUN, RED, "#f3722c", "#4cc9f0"
 
 
 def painter(name):
+    """Registers a painter under its manifest name; two painters of one name
+    (say in two rooms' modules) stop the run rather than one hiding the
+    other."""
     def reg(f):
+        old = PAINTERS.get(name)
+        if old is not None and old.__module__ != f.__module__:
+            raise ValueError(f"painter '{name}' is defined twice: in {old.__module__} and in {f.__module__}")
         PAINTERS[name] = f
         return f
     return reg

@@ -186,9 +186,10 @@ def grid(entry):
     frame=WxH, cols= (1: a column), margin= (2) before the first row and
     column, gap= (4) between frames; the picture's size must be
     margin + cols W + (cols - 1) gap across and the same for the rows.
-    Frame k is painted by paint= (default emoji) at the frame's size with the
-    line's other options, then the words of the k-th "|"-item of frames=
-    (bare words and key=value, like a line), "{k}" replaced by k; count=
+    Frame k is painted by paint= (default emoji; an item may name its own)
+    at the frame's size with the line's other options, then the words of the
+    k-th "|"-item of frames= (bare words and key=value, like a line), "{k}"
+    replaced by k; count=
     gives the number of frames when frames= does not. seqs= lists
     NAME:FRAMES:TIME[:LOOPS] (FRAMES "A-B" or "A,B,..."; LOOPS 0 = forever),
     by default one sequence of every frame named after the picture.
@@ -226,7 +227,10 @@ def grid(entry):
             words, opts = bare, {**opts, **more}
         opts = {key: v.replace("{k}", str(k)) for key, v in opts.items()}
         opts.setdefault("frame", str(k))
-        PAINTERS[name](c, Entry(entry.path, (fw, fh), "paint", words, opts, entry.where,
+        own = opts.pop("paint", name)   # a frame may name a painter of its own
+        if own not in PAINTERS:
+            raise ValueError(f"frame {k}: unknown painter '{own}'")
+        PAINTERS[own](c, Entry(entry.path, (fw, fh), "paint", words, opts, entry.where,
                                 f"{entry.line}|{k}", entry.extra))
     return size, frames, _sequences(entry, count), paint
 
