@@ -8,6 +8,7 @@
 #include "core/utils.h"
 #include "platform/display/display.h"
 #include "platform/runtime/runtime.h"
+#include "rooms/bathroom/bath.h"
 #include "rooms/bathroom/toilet.h"
 
 namespace duster {
@@ -174,8 +175,7 @@ void BathroomRoom::add_floor_trash() {
 }
 
 MinigameScenePtr BathroomRoom::new_bath_minigame() {
-  module.debug_log("The bath is not built in this version");
-  return nullptr;
+  return new_bath_game(std::static_pointer_cast<BathroomRoom>(shared_from_this()));
 }
 
 MinigameScenePtr BathroomRoom::new_toilet_minigame() {

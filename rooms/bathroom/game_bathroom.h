@@ -7,8 +7,8 @@
 // (the group "laundry_basket", also the room item "stain_3_1").
 //
 // Rows: 1 "bathroom_sink" (the bath), 2 "toilet", 3 "washing_machine".
-// Only the toilet's mini-game is built; the other two rows' constructors
-// answer no mini-game, so their signs do not open.
+// The washing machine's mini-game is not built: its constructor answers no
+// mini-game, so its sign does not open.
 #include <memory>
 #include <string>
 #include <vector>

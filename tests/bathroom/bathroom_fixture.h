@@ -1,5 +1,6 @@
 #pragma once
 // The bathroom entered through its room scene, as the town enters it.
+#include "rooms/bathroom/bath.h"
 #include "rooms/bathroom/game_bathroom.h"
 #include "rooms/bathroom/toilet.h"
 #include "rooms/room_scene.h"
@@ -32,6 +33,24 @@ class BathroomTest : public RoomTest {
     tap(*item(bathroom(), "touch_2"));
     h.advance(1100);
     return *std::dynamic_pointer_cast<ToiletMinigame>(bathroom().scene.lock());
+  }
+  BathMinigame& open_bath() {
+    h.advance(1500);
+    tap(*item(bathroom(), "touch_1"));
+    h.advance(1100 + 300);  // faded in, the bin up
+    return *std::dynamic_pointer_cast<BathMinigame>(bathroom().scene.lock());
+  }
+  // Drags the tool by its origin along rows of its working point (the
+  // origin plus (dx, dy)) over the box and lets go.
+  void sweep(Tool& tool, double dx, double dy, double x0, double x1, double y0, double y1, double step = 10) {
+    auto& in = rt->input();
+    in.touch("began", tool.x, tool.y);
+    h.frames(1);
+    for (double y = y0; y <= y1; y += 15) {
+      for (double x = x0; x <= x1; x += step) in.touch("moved", x - dx, y - dy);
+      h.frames(1);
+    }
+    in.touch("ended", tool.x, tool.y);
   }
   // Touches the tool at its origin plus (dx, dy) and moves it so that its
   // origin lands on `to`.

@@ -38,10 +38,10 @@ TEST_F(BathroomTest, FloorTrashAndBasketFollowTheWish) {
   }
 }
 
-TEST_F(BathroomTest, BathAndWasherRowsDoNotOpenYet) {
+TEST_F(BathroomTest, WasherRowDoesNotOpenYet) {
   auto& r = enter_bathroom(std::vector<int>{1, 3});
   h.advance(1500);
-  tap(*item(r, "touch_1"));
+  tap(*item(r, "touch_3"));
   h.advance(1100);
   EXPECT_FALSE(r.scene.lock());
   EXPECT_FALSE(bui().touch_blocked());

@@ -203,3 +203,102 @@ def p_toilet_brush(c, e):
     for k in range(9):
         a = -math.pi / 2 + k * math.pi / 8
         c.line([(tip_x, tip_y), (tip_x + math.cos(a) * 30, tip_y + math.sin(a) * 34)], "#0096c7", 2)
+
+
+# ---------------------------------------------------------------- bath close-up
+
+@painter("bath_bg")
+def p_bath_bg(c, e):
+    """The tub seen from above and the floor before it; the tub's inside is
+    the shape the sponge is tested against (origin= puts the screen's
+    content origin into the picture)."""
+    _tiles(c, 0, 190, size=40)
+    _floor(c, 190)
+    inside = geometry.polygons(e, "tub_polygon")[0]
+    cx = sum(x for x, _ in inside) / len(inside)
+    cy = sum(y for _, y in inside) / len(inside)
+    rim = [(cx + (x - cx) * 1.18, cy + (y - cy) * 1.22) for x, y in inside]
+    c.poly([(x, y + 12) for x, y in rim], PORCELAIN_SHADE)
+    c.poly(rim, PORCELAIN, outline=PORCELAIN_SHADE, width=4)
+    c.poly(inside, "#e7f2fb", outline="#c9d8e8", width=3)
+    c.circle(inside[2][0] + 40, inside[2][1] + 20, 8, "#adb5bd")   # the drain
+
+
+@painter("bath_overlay")
+def p_bath_overlay(c, e):
+    """kind=light (a soft window light) or shadow (drawn multiplied)."""
+    if e.opt("kind", "light") == "light":
+        c.poly([(c.w * 0.7, 0), (c.w * 0.85, 0), (c.w * 0.6, c.h), (c.w * 0.4, c.h)], rgba("#ffffff", 0.12))
+    else:
+        c.rect(0, c.h - 30, c.w, 30, rgba("#d0c0a8", 0.5))
+
+
+@painter("bath_water")
+def p_bath_water(c, e):
+    c.ellipse(c.w / 2, c.h / 2, c.w / 2 - 1, c.h / 2 - 1, rgba("#4cc9f0", 0.85))
+    c.ellipse(c.w * 0.35, c.h * 0.35, c.w * 0.2, c.h * 0.1, rgba("#ffffff", 0.45))
+
+
+@painter("mop")
+def p_mop(c, e):
+    """The mop lying along the picture; its pad near the top-left corner,
+    which points down once the picture is turned by -100 degrees."""
+    c.line([(60, 40), (c.w - 8, c.h * 0.75)], "#c98b55", 9)
+    c.rect(c.w - 26, c.h * 0.7, 22, 14, "#f94144", r=5)
+    for k in range(9):
+        c.line([(35, 30), (8 + k * 7, 4 + (k % 3) * 4)], "#9b5de5", 7)
+    c.ellipse(35, 30, 26, 20, "#b5179e")
+
+
+@painter("shower_head")
+def p_shower_head(c, e):
+    """The hand shower: its head round the anchor (0.1, 0.3), the hose off
+    to the right."""
+    hx, hy = c.w * 0.1, c.h * 0.3
+    c.line([(hx + 30, hy + 20), (c.w * 0.5, c.h * 0.8), (c.w - 10, c.h * 0.6)], "#adb5bd", 10)
+    c.rect(hx + 10, hy + 5, 60, 22, "#ced4da", r=10)
+    c.circle(hx, hy, 34, "#adb5bd")
+    c.circle(hx, hy, 28, "#e9ecef")
+    for k in range(7):
+        a = 2 * math.pi * k / 7
+        c.circle(hx + 14 * math.cos(a), hy + 14 * math.sin(a), 3, "#6c757d")
+
+
+@painter("shower_jet")
+def p_shower_jet(c, e):
+    """One frame of the water jet, spraying to the left from the right
+    edge: frame=1..3."""
+    k = int(e.opt("frame", 1))
+    rng = seeded(e, k)
+    y0 = c.h * 0.3
+    for _ in range(26):
+        end_x = rng.uniform(0, c.w * 0.4)
+        end_y = y0 + rng.uniform(10, c.h * 0.65)
+        c.line([(c.w - 4, y0), (end_x, end_y)], rgba("#4cc9f0", rng.uniform(0.35, 0.7)), rng.uniform(1.5, 3.5))
+    for _ in range(12):
+        c.circle(rng.uniform(0, c.w * 0.5), rng.uniform(y0, c.h - 4), rng.uniform(2, 4), rgba("#bde0fe", 0.8))
+
+
+@painter("bin")
+def p_bin(c, e):
+    """A waste bin: part=back (its inside rim) or front."""
+    col = e.opt("colour", "#43aa8b")
+    if e.opt("part", "front") == "back":
+        c.ellipse(c.w / 2, c.h / 2, c.w / 2 - 1, c.h / 2 - 1, darker(col, 0.5))
+        return
+    w, h = c.w, c.h
+    c.poly([(4, 8), (w - 4, 8), (w - 14, h - 2), (14, h - 2)], col)
+    for k in range(1, 5):
+        x = w * k / 5
+        c.line([(x, 14), (w / 2 + (x - w / 2) * 0.8, h - 8)], darker(col, 0.2), 3)
+    c.rect(0, 0, w, 14, lighter(col, 0.2), r=6)
+
+
+@painter("foam")
+def p_foam(c, e):
+    rng = seeded(e)
+    for _ in range(7):
+        r = rng.uniform(0.18, 0.3) * min(c.w, c.h)
+        x, y = rng.uniform(r, c.w - r), rng.uniform(r, c.h - r)
+        c.circle(x, y, r, rgba("#ffffff", 0.9), outline=rgba("#bde0fe", 0.9), width=1.2)
+        c.circle(x - r * 0.3, y - r * 0.3, r * 0.25, "#ffffff")
