@@ -6,6 +6,7 @@
 #include "lib_ads/lib_ads.h"
 #include "rooms/rooms.h"
 #include "services/attribution/lib_singular.h"
+#include "services/notifications/lib_notification.h"
 #include "services/remote_config/lib_remote_config.h"
 
 namespace duster {
@@ -26,7 +27,12 @@ StartupHooks game_startup_hooks() {
   hooks.load_stats = load_stats;
   hooks.register_scenes = [](App& app) {
     register_scenes(app);
-    register_front_scenes(app);
+    FrontServices services;
+    services.notifications_init = [](App& app) {
+      if (!app.lib_notification) app.lib_notification = std::make_shared<LibNotification>(app);
+      app.lib_notification->init();
+    };
+    register_front_scenes(app, std::move(services));
     register_rooms(app);
   };
   return hooks;

@@ -37,6 +37,7 @@ class Stats;
 class LibAds;
 struct ShellNeighbours;
 class LibSingular;
+class LibNotification;
 
 // One customer of the town's street (runtime only, never saved).
 struct Costumer {
@@ -94,6 +95,8 @@ class App {
   // Attribution analytics, made by start-up when `singular_enabled`; the ad
   // providers hand it their impression records.
   std::shared_ptr<LibSingular> lib_singular;
+  // Local notifications, made on the first menu or town show.
+  std::shared_ptr<LibNotification> lib_notification;
   // What the game shell asks of modules that come later (popups, the daily
   // bonus, the promotion icon); stand-ins answer until they are set.
   std::shared_ptr<ShellNeighbours> shell_neighbours;

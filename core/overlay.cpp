@@ -1,5 +1,9 @@
 #include "core/overlay.h"
 
+#include <algorithm>
+#include <array>
+#include <memory>
+
 #include "core/app.h"
 #include "platform/display/display.h"
 #include "platform/runtime/runtime.h"
@@ -22,29 +26,69 @@ DesignArea design_area(const App& app) {
   return a;
 }
 
-std::vector<pf::NodePtr> install_overlay(App& app) {
-  auto& d = app.rt.display();
-  const DesignArea a = design_area(app);
-  d.set_screen_origin(std::max(d.screenOriginX(), a.left), std::max(d.screenOriginY(), a.top));
-  std::vector<pf::NodePtr> bars;
-  auto bar = [&](double x, double y, double w, double h) {
-    auto r = d.new_rect(nullptr, w, h);  // on the stage, above the scenes' layer
-    r->fill = pf::Color{0, 0, 0, 1};
-    r->x = x;
-    r->y = y;
-    bars.push_back(r);
-  };
+namespace {
+
+// The bars' rectangles (centre x, centre y, width, height) for the display's
+// size: none where the screen fits the design area.
+std::vector<std::array<double, 4>> bar_rects(const pf::Display& d, const DesignArea& a) {
+  std::vector<std::array<double, 4>> out;
   const double cx = d.contentWidth() / 2, cy = d.contentHeight() / 2;
   const double w = (d.actualContentWidth() - a.width) / 2;
   if (w > 0) {
-    bar(a.left - w / 2, cy, w, d.actualContentHeight());
-    bar(a.right + w / 2, cy, w, d.actualContentHeight());
+    out.push_back({a.left - w / 2, cy, w, d.actualContentHeight()});
+    out.push_back({a.right + w / 2, cy, w, d.actualContentHeight()});
   }
   const double h = (d.actualContentHeight() - a.height) / 2;
   if (h > 0) {
-    bar(cx, a.bottom + h / 2, d.actualContentWidth(), h);
-    bar(cx, a.top - h / 2, d.actualContentWidth(), h);
+    out.push_back({cx, a.bottom + h / 2, d.actualContentWidth(), h});
+    out.push_back({cx, a.top - h / 2, d.actualContentWidth(), h});
   }
+  return out;
+}
+
+// Clamps the origin and lays the bars out for the display's size, reusing
+// the bars there are (a new one goes just above the last of them, so the
+// bars keep their place among the stage's overlays); returns the bars.
+std::vector<pf::NodePtr> apply_letterbox(pf::Display& d, const DesignArea& a, std::vector<std::weak_ptr<pf::Node>>& kept) {
+  d.set_screen_origin(std::max(d.screenOriginX(), a.left), std::max(d.screenOriginY(), a.top));
+  std::vector<pf::NodePtr> bars;
+  for (auto& w : kept)
+    if (auto b = w.lock(); b && b->parent() == d.stage().get()) bars.push_back(b);
+  const auto rects = bar_rects(d, a);
+  while (bars.size() > rects.size()) {
+    bars.back()->removeSelf();
+    bars.pop_back();
+  }
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (i == bars.size()) {
+      auto r = std::make_shared<pf::RectNode>(0, 0);
+      r->fill = pf::Color{0, 0, 0, 1};
+      const auto& order = d.stage()->children();
+      size_t at = order.size();  // on the stage, above the scenes' layer
+      if (!bars.empty())
+        at = static_cast<size_t>(std::find(order.begin(), order.end(), bars.back()) - order.begin()) + 1;
+      d.stage()->insert(at, r);
+      bars.push_back(r);
+    }
+    auto& bar = static_cast<pf::RectNode&>(*bars[i]);
+    bar.x = rects[i][0];
+    bar.y = rects[i][1];
+    bar.set_size(rects[i][2], rects[i][3]);
+  }
+  kept.assign(bars.begin(), bars.end());
+  return bars;
+}
+
+}  // namespace
+
+std::vector<pf::NodePtr> install_overlay(App& app) {
+  auto& d = app.rt.display();
+  const DesignArea a = design_area(app);
+  auto kept = std::make_shared<std::vector<std::weak_ptr<pf::Node>>>();
+  auto bars = apply_letterbox(d, a, *kept);
+  // A new window size resets the origin and the visible area: clamp and lay
+  // the bars out again (the listener lives with the display).
+  d.add_size_listener([&d, a, kept] { apply_letterbox(d, a, *kept); });
   return bars;
 }
 

@@ -21,8 +21,9 @@ struct DesignArea {
 // `design_game_height` 704 when set; 360 and 570 when absent).
 DesignArea design_area(const App& app);
 
-// Clamps the display's screen origin and draws the bars on the stage.
-// Returns the bars (none when the screen fits the design area).
+// Clamps the display's screen origin and draws the bars on the stage, and
+// does both again whenever the window's size changes. Returns the bars
+// (none when the screen fits the design area).
 std::vector<pf::NodePtr> install_overlay(App& app);
 
 }  // namespace duster

@@ -222,6 +222,7 @@ std::shared_ptr<DailyBonusPopup> new_daily_bonus_popup(Interface& interface) {
     auto group = popup->add_group("reward_" + n);
     group->x = (i - 4) * 50 + 3;
     popup->items[Key{"reward_" + n}] = group;
+    fields(*group).params["amount"] = daily_reward(i);
     const bool today = i == popup->day;
     popup->items[Key{"reward_box_" + n}] =
         d.new_image(group.get(), std::string(kDir) + (today ? "today_no_txt.png" : "day_no_txt.png"), 49, 61);

@@ -254,6 +254,12 @@ void EndGamePopup::close_minigame() {
     new_win_popup(*ui);
     return;
   }
+  fade_out_finished_minigame(*ui, mid);
+}
+
+void fade_out_finished_minigame(Interface& interface, std::optional<int> mid) {
+  App& app = interface.app;
+  auto ui = std::static_pointer_cast<Interface>(interface.shared_from_this());
   auto scenes = ui->params.scenes;
   if (!scenes || scenes->numChildren() < 2) return ui->enable_touch();
   auto white = scenes->child(0);
@@ -278,6 +284,49 @@ void EndGamePopup::close_minigame() {
   ui->start_transition(key("scene_hide"), minigame, {{"alpha", 0}}, t);
   white->alpha = 0;
   app.rt.bus().dispatch({{"name", "minigame_event"}, {"phase", "close"}, {"id", mid.value_or(0)}, {"time", 1000}});
+}
+
+void new_end_popup(Interface& ui, std::optional<int> id) {
+  close_popup(ui);
+  App& app = ui.app;
+  ui.earned_coins += 1;
+  auto popup = std::make_shared<Popup>(app);
+  ui.items[key("dialog")] = popup;
+  ui.layers["popups"]->insert(popup);
+  std::weak_ptr<Interface> weak_ui = std::static_pointer_cast<Interface>(ui.shared_from_this());
+  std::weak_ptr<Popup> weak_popup = popup;
+  // The toolbar's own arrow steps aside while this one is up.
+  if (auto arrow = ui.items.find(key("button_arrow")); arrow != ui.items.end() && arrow->second)
+    ui.start_transition(key("arrow_alpha"), arrow->second, {{"alpha", 0}}, {.time = 500});
+  pf::TweenParams fade{.time = 250};
+  fade.onComplete = [weak_ui, weak_popup] {
+    auto i = weak_ui.lock();
+    auto p = weak_popup.lock();
+    if (!i || !p || i->destroyed() || p->destroyed()) return;
+    const auto e = screen_edges(i->app);
+    auto button = i->new_button({.name = "button_arrow", .x = e.right - e.safe - 25, .y = e.bottom - 25, .owner = p.get()});
+    if (!button) return;
+    button->xScale = button->yScale = 0.0001;
+    BounceParams b = pop_in();
+    b.name = "transition";
+    bounce(i->app, button, b);
+  };
+  ui.start_transition(key("popups_bg"), ui.layers["popups_bg"], {{"alpha", 1}}, fade);
+  popup->on_arrow = [weak_ui, weak_popup, id] {
+    auto i = weak_ui.lock();
+    auto p = weak_popup.lock();
+    if (!i || !p || i->destroyed() || p->disabled) return;
+    p->disabled = true;  // once
+    i->start_transition(key("popups_bg"), i->layers["popups_bg"], {{"alpha", 0}}, {.time = 250});
+    i->start_timer(key("arrow_back"), 750, [weak_ui] {
+      auto j = weak_ui.lock();
+      if (!j || j->destroyed()) return;
+      if (auto arrow = j->items.find(key("button_arrow")); arrow != j->items.end() && arrow->second)
+        j->start_transition(key("arrow_alpha"), arrow->second, {{"alpha", 1}}, {.time = 250});
+    });
+    close_popup(*i);
+    fade_out_finished_minigame(*i, id);
+  };
 }
 
 void EndGamePopup::on_destroy() {

@@ -52,4 +52,16 @@ class EndGamePopup : public Popup {
 // "delay_popup"), which then unblocks the interface's touch.
 void new_end_game_popup(Interface& ui, std::optional<int> id);
 
+// new_end_popup: a plainer end popup that no room asks for. It adds 1 to
+// the interface's earned_coins (it sends no coin), darkens the screen and
+// pops in an arrow at the bottom right; the arrow (or the back key) closes
+// the mini-game as OK does. The toolbar's arrow is hidden meanwhile and
+// comes back 750 ms after.
+void new_end_popup(Interface& ui, std::optional<int> id);
+
+// What OK does after the popup has gone: fades the finished mini-game (the
+// top child of the room's "scenes") out, raises "minigame_event" "close"
+// and then calls the room's close callback with the id.
+void fade_out_finished_minigame(Interface& ui, std::optional<int> id);
+
 }  // namespace duster

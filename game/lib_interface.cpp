@@ -110,6 +110,7 @@ void Interface::present_popup(const PopupPtr& popup) {
   int64_t n = 1;
   while (items.count(Key{n})) ++n;
   items[Key{n}] = popup;
+  app.log(kTag, "present popup " + std::to_string(n));
   layers["popups"]->insert(popup);
   fade_counter(1, true);
   popup->set_scale(0.0001);
@@ -141,6 +142,7 @@ void Interface::build_popup_frame(const PopupPtr& popup) {
 void Interface::dismiss_popup(const PopupPtr& popup) {
   if (!popup || popup->disabled || destroyed()) return;
   play(app, "hide_popup");
+  app.log(kTag, "dismiss popup");
   popup->disabled = true;
   disable_touch();
   pf::TweenParams t;
@@ -243,7 +245,11 @@ void Interface::on_release(const std::weak_ptr<Object>& weak_owner, const std::s
 
 void Interface::act(Object& owner, const std::string& name) {
   // A flow that disabled the owner or started the win lifts the block itself.
-  if (!guards_pass(owner)) return;
+  if (!guards_pass(owner)) {
+    app.log(kTag, "ignored " + name);
+    return;
+  }
+  app.log(kTag, "button " + name);
   enable_touch();
   auto* popup = dynamic_cast<Popup*>(&owner);
   auto& scenes = app.rt.scenes();
@@ -267,6 +273,7 @@ bool Interface::release_button(Object& owner, const std::string& name) {
   if (it == owner.items.end()) return false;
   auto button = std::dynamic_pointer_cast<pf::ImageButton>(it->second);
   if (!button || !button->isVisible || button->removed()) return false;
+  app.log(kTag, "back key releases " + name);
   on_release(std::static_pointer_cast<Object>(owner.shared_from_this()), button, false);
   return true;
 }
@@ -277,6 +284,7 @@ void Interface::onBackButtonPressed() {
     release_button(*this, "button_arrow");
     return;
   }
+  app.log(kTag, "back key to the top popup");
   if (popup->on_back) return popup->on_back();
   auto ok = popup->items.find(Key{"button"});
   if (ok != popup->items.end() && ok->second && ok->second->isVisible) {

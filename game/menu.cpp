@@ -115,7 +115,7 @@ void Menu::create() {
 
   const std::string store = app.tovira_settings.value("targetPlatform", std::string());
   auto version = d.new_text(this, app.tovira_settings.value("app_version", std::string()) + "." + store.substr(0, 1),
-                            "Chalkboard", 8);
+                            "", 8);  // the system font
   version->anchorX = 0, version->anchorY = 1;
   version->x = e.left + 2 + e.safe, version->y = e.bottom;
   items[key("version")] = version;

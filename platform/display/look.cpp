@@ -27,11 +27,6 @@ std::shared_ptr<Mask> Mask::from_texture(const Texture& t) {
   return m;
 }
 
-uint8_t Mask::at(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-  return value[static_cast<size_t>(y) * width + x];
-}
-
 double Mask::sample(double x, double y) const {
   double fx = x - 0.5, fy = y - 0.5;
   int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
@@ -98,7 +93,6 @@ std::shared_ptr<Mask> load_mask(Display& display, const std::string& path) {
     display.log().debug("DISPLAY", "no mask from " + path);
     return nullptr;
   }
-  m->source = std::move(t);
   return m;
 }
 

@@ -25,14 +25,19 @@ class Display;
 
 // A mask image reduced to how much it shows: 0 hides, 255 shows. The value
 // is the pixel's luminance times its alpha, so a transparent pixel hides.
+// It is a compact copy of its own (one byte a pixel): the image it was read
+// from is not kept.
 struct Mask {
   // Null for a texture without pixels.
   static std::shared_ptr<Mask> from_texture(const Texture& t);
   int width = 0, height = 0;  // pixels
   std::vector<uint8_t> value;
-  std::shared_ptr<Texture> source;  // the image it was made from
+  // What a renderer draws the mask with, made by it on first use.
+  mutable std::shared_ptr<Texture> picture;
   // 0 outside the image: what lies beyond a mask is hidden.
-  uint8_t at(int x, int y) const;
+  uint8_t at(int x, int y) const {
+    return x < 0 || y < 0 || x >= width || y >= height ? 0 : value[static_cast<size_t>(y) * width + x];
+  }
   // Bilinear coverage 0..1 at a point in pixel units (pixel centres at +0.5).
   double sample(double x, double y) const;
 };

@@ -41,11 +41,34 @@ Texture::Texture(SDL_Surface* rgba32) : surface(rgba32), width(rgba32->w), heigh
 
 Texture::~Texture() {
   gpu.reset();  // before the pixels it was made from
+  if (surface) SDL_FreeSurface(surface);
+}
+
+SDL_Surface* Texture::pixels_for_upload() const {
+  if (surface || file.empty()) return surface;
+  SDL_Surface* s = IMG_Load(file.c_str());
+  SDL_Surface* rgba = s && s->format->format != SDL_PIXELFORMAT_RGBA32 ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : s;
+  if (rgba != s && s) SDL_FreeSurface(s);
+  // A file that changed its size since is not these pixels.
+  if (rgba && (rgba->w != width || rgba->h != height)) {
+    SDL_FreeSurface(rgba);
+    rgba = nullptr;
+  }
+  surface = rgba;
+  return surface;
+}
+
+bool Texture::release_pixels() {
+  if (!surface || keep_pixels || file.empty() || version != 0) return false;
   SDL_FreeSurface(surface);
+  surface = nullptr;
+  return true;
 }
 
 uint8_t* Texture::row(int y) const {
   if (y < 0 || y >= height) return nullptr;
+  if (!pixels_for_upload()) return nullptr;
+  keep_pixels = true;
   return static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch;
 }
 

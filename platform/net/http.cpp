@@ -101,7 +101,7 @@ HttpRequestId Http::start(const std::string& url, std::optional<std::string> fil
   t.id = next_id_++;
   t.url = url;
   t.done = std::move(done);
-  t.deadline_ms = clock_.now_ms() + options.timeout_ms;
+  t.deadline_ms = (now_ms_ ? now_ms_() : clock_.now_ms()) + options.timeout_ms;
   transfers_.emplace(t.id, std::move(owned));
 
   if (file) {
@@ -204,7 +204,7 @@ void Http::poll() {
       if (t) finish(*t, msg->data.result);
     }
   }
-  const double now = clock_.now_ms();
+  const double now = now_ms_ ? now_ms_() : clock_.now_ms();
   for (auto& [id, t] : transfers_)
     if (t->in_multi && now >= t->deadline_ms) {
       release(*t);

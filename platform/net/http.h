@@ -10,7 +10,9 @@
 //   already cancelled request does nothing.
 // - Time-outs run on the runtime clock (30 s by default from the start of
 //   the request to the end of the answer), so tests move them by advancing
-//   virtual time. Redirects are followed (5 at most), only to http and
+//   virtual time; set_time_source puts them on another clock (the game
+//   binary's runtime: real elapsed time, so that frames stepped back to
+//   back do not time real requests out early). Redirects are followed (5 at most), only to http and
 //   https; TLS certificates and host names are verified.
 // - A download writes the body to a temporary file beside its target in the
 //   documents folder and moves it into place only when the answer is
@@ -54,7 +56,7 @@ struct HttpResponse {
 struct HttpOptions {
   // Extra request headers.
   std::map<std::string, std::string> headers;
-  // Runtime-clock ms from the start until the answer must be complete.
+  // Ms (of the time source) from the start until the answer must be complete.
   double timeout_ms = 30000;
   // Redirects followed at most.
   int max_redirects = 5;
@@ -90,6 +92,10 @@ class Http {
   // Requests not yet delivered or cancelled.
   size_t pending() const { return transfers_.size(); }
 
+  // The clock, in ms, that time-outs run on (default: the runtime clock).
+  // Set it before the first request.
+  void set_time_source(std::function<double()> now_ms) { now_ms_ = std::move(now_ms); }
+
   // Exceptions escaping a callback go here; without a sink they propagate.
   void set_error_sink(std::function<void(std::exception_ptr)> sink) { sink_ = std::move(sink); }
 
@@ -108,6 +114,7 @@ class Http {
   std::vector<HttpRequestId> ready_;  // finished, waiting for delivery
   HttpRequestId next_id_ = 1;
   std::function<void(std::exception_ptr)> sink_;
+  std::function<double()> now_ms_;
 };
 
 }  // namespace pf

@@ -5,6 +5,9 @@
 
 namespace pf {
 
+const char kMaskBegin[] = "mask-begin";
+const char kMaskEnd[] = "mask-end";
+
 namespace {
 
 PixelRect intersect(const PixelRect& a, const PixelRect& b) {
@@ -22,6 +25,20 @@ PixelRect outer_pixels(const Bounds& b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// The mask's image with a border of one pixel (where its bilinear edge
+// fades out), in target pixels.
+Bounds mask_box(const MaskUse& u, const Affine& m) {
+  Affine to_target = m * u.local_to_mask().inverse();
+  const double w = u.mask->width, h = u.mask->height;
+  Bounds b{1e300, 1e300, -1e300, -1e300};
+  for (Point p : {Point{-1, -1}, Point{w + 1, -1}, Point{w + 1, h + 1}, Point{-1, h + 1}}) {
+    Point q = to_target.apply(p);
+    b.xMin = std::min(b.xMin, q.x), b.yMin = std::min(b.yMin, q.y);
+    b.xMax = std::max(b.xMax, q.x), b.yMax = std::max(b.yMax, q.y);
+  }
+  return b;
+}
+
 struct Builder {
   DrawList& out;
   PixelRect whole;
@@ -31,6 +48,30 @@ struct Builder {
     double alpha = parent_alpha * n.alpha;
     if (alpha <= 0) return;
     Affine m = parent_m * n.local_transform();
+    const NodeLook* look = look_if(n);
+    if (look && look->mask && look->mask->mask) {
+      const MaskUse& u = *look->mask;
+      if (u.scaleX == 0 || u.scaleY == 0 || m.det() == 0) return;  // shows nothing
+      PixelRect area = clip < 0 ? whole : out.clips[static_cast<size_t>(clip)];
+      PixelRect r = intersect(area, outer_pixels(mask_box(u, m)));
+      if (r.empty()) return;
+      out.clips.push_back(r);
+      const int region = static_cast<int>(out.clips.size()) - 1;
+      const size_t begin = out.items.size();
+      out.items.push_back({&n, kMaskBegin, m, static_cast<float>(alpha), clip, region});
+      content(n, m, alpha, region);
+      if (out.items.size() == begin + 1) {
+        out.items.pop_back();
+        return;
+      }
+      out.items.push_back({&n, kMaskEnd, m, static_cast<float>(alpha), clip, region});
+      return;
+    }
+    content(n, m, alpha, clip);
+  }
+
+  // The node's own drawing, or its children.
+  void content(const Node& n, const Affine& m, double alpha, int clip) {
     PixelRect area = clip < 0 ? whole : out.clips[static_cast<size_t>(clip)];
     if (auto* g = dynamic_cast<const Group*>(&n)) {
       auto* c = dynamic_cast<const Container*>(g);
@@ -54,6 +95,15 @@ struct Builder {
 void build_draw_list(const Node& root, const Affine& to_target, int target_w, int target_h, DrawList& out) {
   Builder b{out, {0, 0, target_w, target_h}};
   b.visit(root, to_target, 1.0, -1);
+}
+
+}  // namespace pf
+
+namespace pf {
+
+Affine target_to_mask(const MaskUse& use, const Affine& m) {
+  if (!use.mask || use.scaleX == 0 || use.scaleY == 0 || m.det() == 0) return {0, 0, 0, 0, 0, 0};
+  return use.local_to_mask() * m.inverse();
 }
 
 }  // namespace pf

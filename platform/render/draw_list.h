@@ -6,6 +6,7 @@
 // the list; benchmarks build it alone to measure the engine's own share.
 #include <vector>
 
+#include "platform/display/look.h"
 #include "platform/display/node.h"
 
 namespace pf {
@@ -21,20 +22,43 @@ struct DrawItem {
   Affine m;          // node local coordinates -> target pixels
   float alpha;       // alpha of the node and every ancestor
   int clip;          // index into DrawList::clips; -1: the whole target
+  int region = -1;   // mask markers: the clip of the mask's bounds
 };
+
+// The kinds of the two markers around what a masked node draws (the node
+// itself when it is an image, else its subtree): back ends draw the items
+// between them into a layer of their own and multiply it by the mask. Both
+// markers carry the masked node, its transform, the clip outside and, as
+// `region`, the clip of the mask's bounds, which every item inside keeps
+// to. A mask that shows nothing (a zero scale) or that lies out of sight
+// leaves the node out, and a masked node with nothing to draw has no
+// markers.
+// Compared by address, like every kind: one definition each (draw_list.cpp).
+extern const char kMaskBegin[];
+extern const char kMaskEnd[];
 
 struct DrawList {
   std::vector<DrawItem> items;
   // Axis-aligned clip rectangles in target pixels. A clipping container that
   // is rotated clips to the bounding box of its rotated rectangle.
   std::vector<PixelRect> clips;
-  void clear() { items.clear(), clips.clear(); }
+  // Back ends that do not clip to a mask's bounds: the clip to use in place
+  // of each (empty: every clip as it is).
+  std::vector<int> unclipped;
+  void clear() { items.clear(), clips.clear(), unclipped.clear(); }
 };
 
 // Appends `root` and its subtree. `to_target` maps the coordinates of
 // root's parent (content points for the stage) to target pixels. Invisible
 // nodes, nodes at alpha 0 and removed nodes are left out with their
-// subtrees, and images that lie wholly outside the target or their clip.
+// subtrees, and images that lie wholly outside the target, their clip or
+// the bounds of a mask above them.
 void build_draw_list(const Node& root, const Affine& to_target, int target_w, int target_h, DrawList& out);
 
+}  // namespace pf
+
+namespace pf {
+// Target pixels -> the mask's pixel coordinates, for a mask on a node whose
+// local space `m` maps to target pixels (all zeros when it shows nothing).
+Affine target_to_mask(const MaskUse& use, const Affine& m);
 }  // namespace pf

@@ -16,8 +16,6 @@ namespace pf {
 
 namespace {
 
-constexpr int kMaxWorkPixels = 2048;  // per side
-
 Uint8 byte(double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
 
 double as_number(const void* p) { return static_cast<double>(reinterpret_cast<uintptr_t>(p)); }
@@ -29,10 +27,6 @@ struct Derived {
   std::shared_ptr<Texture> straight;  // what most modes draw
   std::shared_ptr<Texture> inverted;  // screen: 1 - premultiplied picture
   bool tint_baked = false;            // the colour filter took the tint in
-  // How much the masks show at each worked pixel, and the placement it was
-  // worked out for: a canvas that changes under a mask that stays reuses it.
-  std::vector<uint8_t> coverage;
-  std::vector<double> coverage_key;
 };
 
 // One drawing of a picture: the texture, the SDL blend mode and the tint
@@ -41,13 +35,6 @@ struct Pass {
   Texture* tex;
   SDL_BlendMode mode;
   Color tint;
-};
-
-// A masked node above (or at) an image, and how the image's local space
-// maps into the masked node's.
-struct MaskStep {
-  const MaskUse* use;
-  Affine to_masked;
 };
 
 class LookPass {
@@ -59,8 +46,9 @@ class LookPass {
 
  private:
   // The worked picture, or null when the plain one serves.
-  Derived* derive(const Node& n, const Texture& src, const SDL_Rect& rect, const Bounds& box, const DrawItem& item,
-                  Color tint, const std::vector<MaskStep>& masks);
+  // `points_wide`: how many points the picture's width stands for (the
+  // blur is given in points).
+  Derived* derive(const Node& n, const Texture& src, const SDL_Rect& rect, double points_wide, Color tint);
   // The drawings that make the node's blend mode: one, or two for screen.
   std::vector<Pass> passes(const DrawItem& item, Texture& straight, Texture* inverted, Color tint,
                            bool premultiplied) const;
@@ -73,16 +61,6 @@ class LookPass {
   size_t prune_at_ = 64;
   std::vector<SDL_Vertex> vertices_;
 };
-
-// Cheap for the common case: no transform is worked out unless some node
-// on the way up has a mask.
-std::vector<MaskStep> masks_above(const Node& n) {
-  std::vector<MaskStep> out;
-  for (const Node* a = &n; a; a = a->parent())
-    if (const NodeLook* l = look_if(*a); l && l->mask && l->mask->mask)
-      out.push_back({&*l->mask, a == &n ? Affine{} : a->content_transform().inverse() * n.content_transform()});
-  return out;
-}
 
 // Copies the `rect` pixels of `src` into `dst`, resampled when `dst` is
 // larger.
@@ -105,64 +83,24 @@ std::shared_ptr<Texture> sized(std::shared_ptr<Texture> t, int w, int h) {
   return t && t->width == w && t->height == h ? t : Texture::blank(w, h);
 }
 
-// How much the masks show at each of W x H pixels laid over `box`, 0..255.
-std::vector<uint8_t> mask_coverage(const std::vector<MaskStep>& masks, const Bounds& box, int W, int H) {
-  Affine px_to_local = Affine::translate(box.xMin, box.yMin) * Affine::scale(box.width() / W, box.height() / H);
-  std::vector<std::pair<const Mask*, Affine>> to_mask;  // pixel -> mask pixel
-  for (const MaskStep& m : masks) {
-    const MaskUse& u = *m.use;
-    bool flat = u.scaleX == 0 || u.scaleY == 0;  // shows nothing
-    to_mask.push_back({flat ? nullptr : u.mask.get(), flat ? Affine{} : u.local_to_mask() * m.to_masked * px_to_local});
-  }
-  std::vector<uint8_t> out(static_cast<size_t>(W) * H);
-  uint8_t* o = out.data();
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      double cover = 1;
-      for (auto& [mask, m] : to_mask) {
-        Point q = m.apply({x + 0.5, y + 0.5});
-        cover *= mask ? mask->sample(q.x, q.y) : 0;
-      }
-      *o++ = byte(cover);
-    }
-  return out;
-}
-
-Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rect, const Bounds& box,
-                          const DrawItem& item, Color tint, const std::vector<MaskStep>& masks) {
+Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rect, double points_wide, Color tint) {
   const NodeLook* look = look_if(n);
   const EffectDef* effect = look && look->effect ? r_.effects().find(look->effect->name) : nullptr;
   ColorFilter filter = look ? look->filter : ColorFilter::None;
   double blur_points = look ? look->blur : 0;
   BlendMode blend = n.blendMode;
   bool premultiply_it = blend == BlendMode::Multiply, screen = blend == BlendMode::Screen;
-  if (!effect && filter == ColorFilter::None && blur_points <= 0 && masks.empty() && !premultiply_it && !screen) return nullptr;
+  if (!effect && filter == ColorFilter::None && blur_points <= 0 && !premultiply_it && !screen) return nullptr;
 
-  // Masks are worked at no less than the size drawn, so that a small
-  // picture drawn large still gets a sharp mask edge.
-  int W = rect.w, H = rect.h;
-  if (!masks.empty()) {
-    double scale = std::sqrt(std::abs(item.m.det()));
-    W = std::clamp(static_cast<int>(std::ceil(box.width() * scale)), rect.w, std::max(rect.w, kMaxWorkPixels));
-    H = std::clamp(static_cast<int>(std::ceil(box.height() * scale)), rect.h, std::max(rect.h, kMaxWorkPixels));
-  }
-  double blur = blur_points * W / std::max(box.width(), 1e-9);  // in worked pixels
+  const int W = rect.w, H = rect.h;
+  const double blur = blur_points * W / std::max(points_wide, 1e-9);  // in worked pixels
   std::vector<double> key = {as_number(&src), static_cast<double>(src.version), double(rect.x), double(rect.y),
-                             double(rect.w), double(rect.h), double(W), double(H), as_number(effect), double(filter),
-                             blur, double(blend), box.xMin, box.yMin, box.xMax, box.yMax};
+                             double(rect.w), double(rect.h), as_number(effect), double(filter), blur, double(blend)};
   if (effect) {
     key.insert(key.end(), look->effect->params.begin(), look->effect->params.end());
     if (effect->timeDependent) key.push_back(r_.running_time);
   }
   if (filter != ColorFilter::None || screen) key.insert(key.end(), {tint.r, tint.g, tint.b, tint.a});
-  std::vector<double> mask_key = {double(W), double(H), box.xMin, box.yMin, box.xMax, box.yMax};
-  for (const MaskStep& m : masks) {
-    const MaskUse& u = *m.use;
-    const Affine& a = m.to_masked;
-    mask_key.insert(mask_key.end(), {as_number(u.mask.get()), u.x, u.y, u.scaleX, u.scaleY, u.rotation, a.a, a.b, a.c,
-                                     a.d, a.tx, a.ty});
-  }
-  key.insert(key.end(), mask_key.begin(), mask_key.end());
   Derived& d = cache_[&n];
   auto self = n.weak_from_this();
   bool same_node = !d.who.owner_before(self) && !self.owner_before(d.who) && !d.who.expired();
@@ -176,17 +114,6 @@ Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rec
     auto out = Texture::blank(W, H);
     apply_effect(*effect, look->effect->params, r_.running_time, *cur, *out);
     cur = out;
-  }
-  if (!masks.empty()) {
-    if (!same_node || d.coverage_key != mask_key) {
-      d.coverage_key = mask_key;
-      d.coverage = mask_coverage(masks, box, W, H);
-    }
-    const uint8_t* c = d.coverage.data();
-    for (int y = 0; y < H; ++y) {
-      uint8_t* p = cur->row(y);
-      for (int x = 0; x < W; ++x, p += 4, ++c) p[3] = static_cast<uint8_t>((p[3] * *c + 127) / 255);
-    }
   }
   if (blur > 0) {
     auto out = Texture::blank(W, H);
@@ -255,16 +182,15 @@ std::vector<Pass> LookPass::passes(const DrawItem& item, Texture& straight, Text
 bool LookPass::draw_image(const DrawItem& item) {
   const auto& img = static_cast<const ImageNode&>(*item.node);
   const NodeLook* look = look_if(img);
-  std::vector<MaskStep> masks = masks_above(img);
   bool special_blend = img.blendMode == BlendMode::Multiply || img.blendMode == BlendMode::Screen;
-  if (!img.texture || (!look && masks.empty() && !special_blend)) return false;
+  if (!img.texture || (!look && !special_blend)) return false;
   Texture& t = *img.texture;
   SDL_Rect rect{0, 0, t.width, t.height};
   if (img.src_w > 0) rect = {img.src_x, img.src_y, img.src_w, img.src_h};
   rect.w = std::clamp(rect.w, 1, t.width), rect.h = std::clamp(rect.h, 1, t.height);
   rect.x = std::clamp(rect.x, 0, t.width - rect.w), rect.y = std::clamp(rect.y, 0, t.height - rect.h);
   Bounds box = img.local_bounds();
-  Derived* d = derive(img, t, rect, box, item, img.fill, masks);
+  Derived* d = derive(img, t, rect, box.width(), img.fill);
 
   Color tint = d && d->tint_baked ? Color{1, 1, 1, 1} : img.fill;
   auto ps = d ? passes(item, *d->straight, d->inverted.get(), tint, img.blendMode == BlendMode::Multiply)
@@ -296,7 +222,7 @@ bool LookPass::draw_rect(const DrawItem& item) {
   if (look->fill && look->fill->texture) {
     Texture& t = *look->fill->texture;
     SDL_Rect whole{0, 0, t.width, t.height};
-    Derived* d = derive(r, t, whole, {0, 0, double(t.width), double(t.height)}, item, r.fill, {});
+    Derived* d = derive(r, t, whole, t.width, r.fill);
     UvMesh mesh;
     for (const FillPiece& p : fill_pieces(box, *look->fill)) {
       int base = static_cast<int>(mesh.pos.size());

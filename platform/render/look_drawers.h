@@ -5,10 +5,9 @@
 //
 // The picture of an image is first worked on the CPU into a texture of its
 // own, kept per node and made again only when something it depends on
-// changed (every frame for time-dependent effects and moving masks): the
-// filter effect, the masks of the node and of its ancestors (which scale
-// the alpha of each image below them), the blur, the colour filter over the
-// tint, and what the blend mode needs. It is then drawn with
+// changed (every frame for time-dependent effects): the filter effect, the
+// blur, the colour filter over the tint, and what the blend mode needs.
+// Masks are the renderer's own (sdl_renderer.h). It is then drawn with
 // SDL_RenderGeometry, bent by the corner offsets.
 //
 // Blend modes, the same on every SDL renderer: add is the stock additive
@@ -18,11 +17,8 @@
 // adding the picture: 1 - (1 - dst)(1 - src), also on the software renderer,
 // which has no custom blend modes.
 //
-// Limits: masks act on images only (a rectangle, shape or text under a
-// masked group draws unmasked), and a masked group's images are masked one
-// by one, which equals masking the group wherever the mask is fully on or
-// off. A rectangle's image fill takes the colour filter, blur and effect but
-// no mask.
+// Limits: inside a masked node, multiply and screen blend with the node's
+// own layer, not with what lies below it.
 namespace pf {
 
 class SdlRenderer;

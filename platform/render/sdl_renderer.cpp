@@ -8,6 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/display/display.h"
+#include "platform/display/look.h"
 
 namespace pf {
 
@@ -82,6 +83,17 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
                                                     SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   if (SDL_SetRenderDrawBlendMode(renderer_, screen) == 0) screen_blend_ = screen;
 
+  // Masks multiply the layer's colour and alpha by the mask's alpha; the
+  // layer, premultiplied by then, is laid over with "one, one minus alpha".
+  mask_blend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                           SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  over_blend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
+                                           SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                           SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  gpu_masks_ = SDL_SetRenderDrawBlendMode(renderer_, mask_blend_) == 0 &&
+               SDL_SetRenderDrawBlendMode(renderer_, over_blend_) == 0;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
   placeholder_ = make_checker();
   if (SDL_Texture* t = gpu_texture(*placeholder_)) SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
 
@@ -95,6 +107,7 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
 
 SdlRenderer::~SdlRenderer() {
   placeholder_.reset();
+  for (Layer& l : layers_) SDL_DestroyTexture(l.tex);
   alive_.reset();  // caches left on nodes and textures no longer destroy anything
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -153,13 +166,34 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
   list.clear();
   build_draw_list(root, to_target, w, h, list);
   int clip = -2;  // none set yet
+  const size_t open_before = open_.size();
+  if (!gpu_masks_) {
+    // SDL's software renderer drops an image scaled up a lot whose copy is
+    // clipped to a small rectangle (its source shrinks below one pixel), so
+    // a mask's bounds do not clip what is drawn into its layer: only the
+    // bounds are cleared, masked and laid over.
+    list.unclipped.resize(list.clips.size());
+    for (size_t i = 0; i < list.clips.size(); ++i) list.unclipped[i] = static_cast<int>(i);
+    for (const DrawItem& item : list.items)
+      if (item.kind == kMaskBegin) list.unclipped[static_cast<size_t>(item.region)] = item.clip < 0 ? -1 : list.unclipped[static_cast<size_t>(item.clip)];
+  }
   for (const DrawItem& item : list.items) {
+    if (item.kind == kMaskBegin || item.kind == kMaskEnd) {
+      if (item.kind == kMaskBegin) begin_mask(item, list, w, h);
+      else end_mask(item, list);
+      clip = -2;  // a change of target drops the clip
+      continue;
+    }
     const Drawer* d = drawer_for(item.kind);
     if (!d) continue;
     if (item.clip != clip) set_clip(list, clip = item.clip);
     uint64_t trees = trees_drawn_;
     (*d)(*this, item);
     if (trees != trees_drawn_) clip = -2;  // a nested tree reset the clip
+  }
+  while (open_.size() > open_before) {  // a list always closes its layers; be safe
+    layers_[open_.back().layer].busy = false;
+    open_.pop_back();
   }
   --depth_;
   ++trees_drawn_;
@@ -189,6 +223,7 @@ const SdlRenderer::Drawer* SdlRenderer::drawer_for(const char* kind) {
 }
 
 void SdlRenderer::set_clip(const DrawList& list, int clip) {
+  if (clip >= 0 && static_cast<size_t>(clip) < list.unclipped.size()) clip = list.unclipped[static_cast<size_t>(clip)];
   if (clip < 0) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
@@ -196,6 +231,195 @@ void SdlRenderer::set_clip(const DrawList& list, int clip) {
   const PixelRect& r = list.clips[static_cast<size_t>(clip)];
   SDL_Rect rect{r.x, r.y, r.w, r.h};
   SDL_RenderSetClipRect(renderer_, &rect);
+}
+
+// ---- Masks ----
+
+void SdlRenderer::begin_mask(const DrawItem& item, const DrawList& list, int w, int h) {
+  size_t i = 0;
+  while (i < layers_.size() && (layers_[i].busy || layers_[i].w != w || layers_[i].h != h)) ++i;
+  if (i == layers_.size()) {
+    Layer fresh{SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h), w, h};
+    if (!fresh.tex) log_.debug(kTag, std::string("cannot make a layer for a mask: ") + SDL_GetError());
+    layers_.push_back(fresh);
+  }
+  Layer& layer = layers_[i];
+  layer.busy = true;
+  open_.push_back({i, SDL_GetRenderTarget(renderer_)});
+  if (!layer.tex) return;  // draws unmasked onto the target below
+  SDL_SetRenderTarget(renderer_, layer.tex);
+  const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  SDL_RenderSetClipRect(renderer_, &rect);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderFillRect(renderer_, &rect);
+}
+
+void SdlRenderer::end_mask(const DrawItem& item, const DrawList& list) {
+  if (open_.empty()) return;
+  OpenLayer open = open_.back();
+  open_.pop_back();
+  Layer& layer = layers_[open.layer];
+  layer.busy = false;
+  if (!layer.tex) return;
+  const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  SDL_RenderSetClipRect(renderer_, &rect);
+  if (gpu_masks_) mask_on_gpu(item, r);
+  else mask_on_cpu(item, r, layer.tex);
+  SDL_SetRenderTarget(renderer_, open.below);
+  set_clip(list, item.clip);
+  SDL_SetTextureBlendMode(layer.tex, gpu_masks_ ? over_blend_ : SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(layer.tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(layer.tex, 255);
+  SDL_SetTextureScaleMode(layer.tex, SDL_ScaleModeNearest);
+  SDL_RenderCopy(renderer_, layer.tex, &rect, &rect);
+}
+
+Texture& SdlRenderer::mask_picture(const Mask& mask) {
+  if (!mask.picture) {
+    auto t = Texture::blank(mask.width + 2, mask.height + 2);
+    for (int y = 0; y < mask.height; ++y) {
+      uint8_t* p = t->row(y + 1) + 4;
+      for (int x = 0; x < mask.width; ++x, p += 4) p[0] = p[1] = p[2] = 255, p[3] = mask.at(x, y);
+    }
+    mask.picture = std::move(t);
+  }
+  return *mask.picture;
+}
+
+namespace {
+
+// The part of convex polygon `poly` on the side of the line a -> b where
+// `keep_left` says (left: cross product >= 0, y down).
+std::vector<Point> clip_half(const std::vector<Point>& poly, Point a, Point b, bool keep_left) {
+  auto side = [&](Point p) {
+    double c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    return keep_left ? c : -c;
+  };
+  std::vector<Point> out;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    Point p = poly[i], q = poly[(i + 1) % poly.size()];
+    double sp = side(p), sq = side(q);
+    if (sp >= 0) out.push_back(p);
+    if ((sp >= 0) != (sq >= 0)) {
+      double t = sp / (sp - sq);
+      out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void SdlRenderer::mask_on_gpu(const DrawItem& item, const PixelRect& r) {
+  const MaskUse& use = *look_if(*item.node)->mask;
+  Texture& pic = mask_picture(*use.mask);
+  SDL_Texture* tex = gpu_texture(pic);
+  if (!tex) return;
+  SDL_SetTextureBlendMode(tex, mask_blend_);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  // The picture with its border, where the mask lies on the target.
+  const Affine to_target = target_to_mask(use, item.m).inverse();
+  const double w = use.mask->width, h = use.mask->height;
+  const Point corners[4] = {{-1, -1}, {w + 1, -1}, {w + 1, h + 1}, {-1, h + 1}};
+  const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  std::vector<Point> quad;
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    Point q = to_target.apply(corners[i]);
+    quad.push_back(q);
+    v[i] = {{static_cast<float>(q.x), static_cast<float>(q.y)}, {255, 255, 255, 255}, uv[i]};
+  }
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
+  // What the region holds beyond the picture is hidden: the region less the
+  // (convex) picture, one piece beyond each of its edges.
+  if (to_target.det() < 0) std::reverse(quad.begin(), quad.end());  // mirrored: the same turning sense
+  std::vector<Point> rest = {{double(r.x), double(r.y)},
+                             {double(r.x + r.w), double(r.y)},
+                             {double(r.x + r.w), double(r.y + r.h)},
+                             {double(r.x), double(r.y + r.h)}};
+  vertices_.clear();
+  std::vector<int> indices;
+  for (size_t i = 0; i < 4 && rest.size() >= 3; ++i) {
+    Point a = quad[i], b = quad[(i + 1) % 4];
+    std::vector<Point> beyond = clip_half(rest, a, b, false);
+    rest = clip_half(rest, a, b, true);
+    const int base = static_cast<int>(vertices_.size());
+    for (Point p : beyond) vertices_.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)}, {0, 0, 0, 0}, {0, 0}});
+    for (int k = 2; k < static_cast<int>(beyond.size()); ++k) indices.insert(indices.end(), {base, base + k - 1, base + k});
+  }
+  if (indices.empty()) return;
+  SDL_SetRenderDrawBlendMode(renderer_, mask_blend_);
+  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices.data(),
+                     static_cast<int>(indices.size()));
+}
+
+void SdlRenderer::mask_on_cpu(const DrawItem& item, const PixelRect& r, SDL_Texture* layer) {
+  const MaskUse& use = *look_if(*item.node)->mask;
+  const Mask& mask = *use.mask;
+  const Affine a = target_to_mask(use, item.m);
+  const std::array<double, 11> key = {static_cast<double>(reinterpret_cast<uintptr_t>(&mask)),
+                                      a.a, a.b, a.c, a.d, a.tx, a.ty, double(r.x), double(r.y), double(r.w), double(r.h)};
+  Coverage& c = coverage_[item.node];
+  auto self = item.node->weak_from_this();
+  const bool same_node = !c.who.owner_before(self) && !self.owner_before(c.who) && !c.who.expired();
+  if (!same_node || c.key != key) {
+    // Worked out only when the mask moved against the target (or the node
+    // is new here): a mask that stays costs one pass over its pixels.
+    c.who = self;
+    c.key = key;
+    c.values.resize(static_cast<size_t>(r.w) * r.h);
+    uint8_t* out = c.values.data();
+    for (int y = 0; y < r.h; ++y) {
+      Point q = a.apply({r.x + 0.5, r.y + y + 0.5});
+      for (int x = 0; x < r.w; ++x, q.x += a.a, q.y += a.b) {
+        // Bilinear between pixel centres, 0 beyond the mask (Mask::sample).
+        const double fx = q.x - 0.5, fy = q.y - 0.5;
+        if (fx <= -1 || fy <= -1 || fx >= mask.width || fy >= mask.height) {
+          *out++ = 0;
+          continue;
+        }
+        const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+        const double tx = fx - x0, ty = fy - y0;
+        const double top = mask.at(x0, y0) * (1 - tx) + mask.at(x0 + 1, y0) * tx;
+        const double bottom = mask.at(x0, y0 + 1) * (1 - tx) + mask.at(x0 + 1, y0 + 1) * tx;
+        *out++ = static_cast<uint8_t>(top * (1 - ty) + bottom * ty + 0.5);
+      }
+    }
+    if (coverage_.size() >= prune_coverage_at_) {
+      std::erase_if(coverage_, [](const auto& e) { return e.second.who.expired(); });
+      prune_coverage_at_ = std::max<size_t>(64, 2 * coverage_.size());
+    }
+  }
+  const Coverage& cov = coverage_[item.node];
+  // The layer holds premultiplied colour (drawn over transparent black);
+  // it leaves with the mask applied and straight colour, for the stock
+  // blend that lays it over.
+  readback_.resize(static_cast<size_t>(r.w) * r.h);
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  if (SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_ARGB8888, readback_.data(), 4 * r.w) != 0) return;
+  static const auto kInverse = [] {
+    std::array<uint32_t, 256> t{};
+    for (int i = 1; i < 256; ++i) t[static_cast<size_t>(i)] = (255u << 16) / static_cast<uint32_t>(i);
+    return t;
+  }();
+  const uint8_t* m = cov.values.data();
+  for (Uint32& p : readback_) {
+    const uint32_t alpha = p >> 24, cover = *m++;
+    const uint32_t shown = (alpha * cover + 127) / 255;
+    if (shown == 0) {
+      p = 0;
+      continue;
+    }
+    const uint32_t inv = kInverse[alpha];
+    auto straight = [inv](uint32_t ch) { return std::min<uint32_t>(255, (ch * inv + 32768) >> 16); };
+    p = shown << 24 | straight((p >> 16) & 255) << 16 | straight((p >> 8) & 255) << 8 | straight(p & 255);
+  }
+  SDL_UpdateTexture(layer, &rect, readback_.data(), 4 * r.w);
 }
 
 // ---- Helpers for drawers ----
@@ -235,8 +459,16 @@ SDL_Texture* SdlRenderer::gpu_texture(Texture& t) {
     cache = fresh.get();
     t.gpu = std::move(fresh);
   }
-  SDL_UpdateTexture(cache->tex, nullptr, t.surface->pixels, t.surface->pitch);
+  SDL_Surface* pixels = t.pixels_for_upload();
+  if (!pixels) {
+    log_.debug(kTag, "the pixels of " + t.file + " cannot be read again");
+    return cache->tex;
+  }
+  SDL_UpdateTexture(cache->tex, nullptr, pixels->pixels, pixels->pitch);
   cache->version = t.version;
+  // The renderer has its copy: an image that nothing reads on the CPU
+  // keeps no second one.
+  t.release_pixels();
   return cache->tex;
 }
 

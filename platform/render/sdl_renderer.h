@@ -8,10 +8,23 @@
 // set_drawer. draw_tree() draws any subtree into any target texture, which is
 // how off-screen canvases are made.
 //
+// Masks: what a masked node draws goes into a layer of the target's size
+// (a render target texture from a small pool, cleared only inside the
+// mask's bounds) and is multiplied by the mask before it is laid over the
+// target. Where the renderer takes composed blend modes, the mask is one
+// textured quad over the layer that scales its colour and alpha by the
+// mask's (mask pictures keep a border of one transparent pixel, which the
+// texture's edge clamping extends beyond the mask), and the layer is laid
+// over with premultiplied alpha. Elsewhere (SDL's software renderer) the
+// layer's pixels inside the mask's bounds are read back and multiplied by
+// the mask's coverage, worked out from the mask's own pixels and kept per
+// node while the mask stays where it is.
+//
 // Limits: clipping is axis aligned (a rotated clipping container clips to
 // its bounding box); strokes of polygons and lines have no joins.
 #include <SDL.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +37,8 @@
 #include "platform/render/tessellate.h"
 
 namespace pf {
+
+struct Mask;
 
 class SdlRenderer : public Renderer {
  public:
@@ -76,6 +91,15 @@ class SdlRenderer : public Renderer {
   void draw_line(const DrawItem& item);
   void draw_polygon(const DrawItem& item);
   void draw_text(const DrawItem& item);
+  // The mask markers of the draw list (draw_list.h).
+  void begin_mask(const DrawItem& item, const DrawList& list, int w, int h);
+  void end_mask(const DrawItem& item, const DrawList& list);
+  // Multiplies the layer now drawn into by the item's mask, inside `r`.
+  void mask_on_gpu(const DrawItem& item, const PixelRect& r);
+  void mask_on_cpu(const DrawItem& item, const PixelRect& r, SDL_Texture* layer);
+  // The renderer's picture of a mask: white, alpha the mask's value, with
+  // a transparent border of one pixel.
+  Texture& mask_picture(const Mask& mask);
   // Pixels per local point of an item (for the fineness of curves).
   static double pixel_scale(const DrawItem& item);
 
@@ -96,6 +120,31 @@ class SdlRenderer : public Renderer {
   uint64_t trees_drawn_ = 0;
   Mesh mesh_;
   std::vector<SDL_Vertex> vertices_;
+
+  // Masked layers: a pool of render targets, and those being drawn into
+  // (innermost last) with the target each lies over.
+  struct Layer {
+    SDL_Texture* tex = nullptr;
+    int w = 0, h = 0;
+    bool busy = false;
+  };
+  struct OpenLayer {
+    size_t layer;
+    SDL_Texture* below;
+  };
+  std::vector<Layer> layers_;
+  std::vector<OpenLayer> open_;
+  bool gpu_masks_ = false;  // composed blend modes work
+  SDL_BlendMode mask_blend_ = SDL_BLENDMODE_NONE, over_blend_ = SDL_BLENDMODE_BLEND;
+  // The software renderer's coverage of a mask over its layer's pixels.
+  struct Coverage {
+    std::weak_ptr<const Node> who;
+    std::array<double, 11> key{};
+    std::vector<uint8_t> values;
+  };
+  std::unordered_map<const Node*, Coverage> coverage_;
+  size_t prune_coverage_at_ = 64;
+  std::vector<Uint32> readback_;
 };
 
 }  // namespace pf

@@ -117,6 +117,8 @@ Runtime::Runtime(RuntimeOptions options)
   // ---- Facilities of other owners (audio, http, native, extensions) ----
   http_ = std::make_unique<Http>(clock_, *storage_, log_);
   http_->set_error_sink(error_sink());
+  // The game binary's requests wait for real time, however fast frames go.
+  if (options_.system_time) http_->set_time_source(real_ms);
   add_poll([this] { http_->poll(); });
   extensions_ = std::make_unique<Extensions>(clock_, timers_, bus_, log_);
   audio_ = make_audio(options_.audio_device, log_, clock_, storage_->resource_dir().string());
@@ -142,6 +144,8 @@ Runtime::~Runtime() {
 
 void Runtime::step(double ms) {
   clock_.advance(std::max(0.0, ms));
+  // The date follows the system even where the step was capped.
+  if (options_.system_time) clock_.follow_system();
   ++frame_count_;
   timers_.begin_step();
   tweens_->begin_step();

@@ -46,8 +46,10 @@ struct RuntimeOptions {
   std::string device_profile = "android-phone";
   // Seed of the runtime's random source.
   uint64_t seed = 1;
-  // Take the wall clock and the local time zone from the system at start
-  // (the game binary); otherwise the clock starts on its fixed date (tests).
+  // The game binary: the wall clock follows the system clock on every frame
+  // (the zone is read at start and on resume) and HTTP time-outs run on real
+  // elapsed time; otherwise the clock starts on its fixed date and both run
+  // on the virtual clock (tests).
   bool system_time = false;
   // Try to open a real audio device (SDL_mixer); otherwise, or when it fails
   // to open, the silent back end keeps the same channel state and timing.

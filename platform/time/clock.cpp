@@ -37,9 +37,14 @@ void Clock::set_zone_name(const char* name) {
   zone_[sizeof zone_ - 1] = 0;
 }
 
+void Clock::follow_system() {
+  timespec ts{};
+  if (clock_gettime(CLOCK_REALTIME, &ts) == 0) set_epoch_seconds_exact(static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9);
+}
+
 void Clock::set_from_system() {
   const std::time_t now = std::time(nullptr);
-  set_epoch_seconds(static_cast<int64_t>(now));
+  follow_system();
   std::tm local{};
   if (localtime_r(&now, &local)) set_utc_offset_seconds(static_cast<int32_t>(local.tm_gmtoff));
   set_zone_name(system_zone_name().c_str());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/net/http.h"
 #include "platform/runtime/runtime.h"
@@ -44,6 +46,35 @@ TEST(HttpOnTheRuntime, AnswersArriveInFramesAndTimeOutOnVirtualTime) {
   rt.step(1);
   ASSERT_TRUE(slow);
   EXPECT_EQ(slow->error, "timed out");
+}
+
+// In the game binary time-outs run on real elapsed time: frames stepped
+// back to back (a headless run) do not time a real request out early, and
+// real waiting does.
+TEST(HttpOnTheRuntime, WithTheSystemClockTimeOutsRunOnRealTime) {
+  ::setenv("no_proxy", "*", 1);
+  test::LoopbackServer server, silent;
+  test::TempDir tmp;
+  Runtime rt{{.documents_dir = tmp.str(), .system_time = true}};
+  std::optional<HttpResponse> slow, lost;
+  rt.http().get(server.url("/slow"), [&](const HttpResponse& r) { slow = r; }, {.headers = {}, .timeout_ms = 5000});
+  for (int i = 0; i < 10; ++i) rt.step(1000);  // ten virtual seconds in no time
+  EXPECT_FALSE(slow);
+  server.release();
+  for (int i = 0; i < 400 && !slow; ++i) {
+    rt.http().wait(25);
+    rt.step(0);
+  }
+  ASSERT_TRUE(slow);
+  EXPECT_FALSE(slow->network_error) << slow->error;
+  EXPECT_EQ(slow->body, "late");
+
+  rt.http().get(silent.url("/slow"), [&](const HttpResponse& r) { lost = r; }, {.headers = {}, .timeout_ms = 150});
+  rt.step(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  rt.step(0);
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->error, "timed out");
 }
 
 }  // namespace

@@ -334,18 +334,20 @@ TEST_F(WindowRuntimeTest, TheFirstFingerOwnsTheTouchInContentPoints) {
   EXPECT_EQ(got, (Names{"began 240,160", "moved 120,160", "ended 120,160"}));
 }
 
-TEST_F(WindowRuntimeTest, ResumingTakesTheDateFromTheSystemAgain) {
+// With the system's clock the date is the system's on every frame, also
+// around a suspend and a resume (the game's clock stood still meanwhile).
+TEST_F(WindowRuntimeTest, WithTheSystemClockEveryFrameAndResumeTakeTheSystemDate) {
   RuntimeOptions o = rt->options();
   rt.reset();
   o.system_time = true;
   rt = std::make_unique<Runtime>(o);
-  rt->clock().set_epoch_seconds(1'000'000'000);  // as if suspended for years
-  push_window_event(SDL_WINDOWEVENT_FOCUS_LOST);
-  rt->step(Clock::kFrameMs);
-  EXPECT_EQ(rt->clock().epoch_seconds(), 1'000'000'000);
-  push_window_event(SDL_WINDOWEVENT_FOCUS_GAINED);
-  rt->step(Clock::kFrameMs);
-  EXPECT_GE(rt->clock().epoch_seconds(), std::time(nullptr) - 1);
+  for (auto event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+    rt->clock().set_epoch_seconds(1'000'000'000);  // as if suspended for years
+    push_window_event(event);
+    rt->step(Clock::kFrameMs);
+    EXPECT_GE(rt->clock().epoch_seconds(), std::time(nullptr) - 1);
+    EXPECT_LE(rt->clock().epoch_seconds(), std::time(nullptr) + 1);
+  }
 }
 
 TEST_F(WindowRuntimeTest, MouseEventsBecomeTouchesAndSuspendCancelsTheTouch) {

@@ -5,6 +5,8 @@
 #include "app/wiring.h"
 #include "core/startup.h"
 #include "services/attribution/lib_singular.h"
+#include "services/notifications/lib_notification.h"
+#include "platform/native/native.h"
 #include "tests/services/services_fixture.h"
 
 namespace duster::test {
@@ -67,6 +69,17 @@ TEST_F(StartedGame, DisabledRemoteConfigAsksNothing) {
   h.advance(31000);
   EXPECT_EQ(config_events(), 0u);
   EXPECT_TRUE(server.targets().empty());
+}
+
+// Once the menu has appeared it starts the notifications, which schedule
+// their series on the next frame.
+TEST_F(StartedGame, TheMenuStartsTheNotifications) {
+  launch();
+  h.advance(1000);
+  ASSERT_TRUE(app->lib_notification);
+  EXPECT_TRUE(app->lib_notification->initialized());
+  EXPECT_EQ(h.rt().native().scheduled_notifications().size(), 10u);
+  EXPECT_FALSE(h.logged("notifications: not part of this build"));
 }
 
 }  // namespace

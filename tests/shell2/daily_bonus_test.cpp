@@ -135,6 +135,8 @@ TEST(DailyBonus, FirstStartOffersDayOneAndTheSameDayNothing) {
   auto label = std::dynamic_pointer_cast<pf::TextNode>(g.popup->items.at(key("box_title_2")));
   EXPECT_EQ(label->text(), "DAY 2");
   EXPECT_LE(label->width() * label->xScale, 39.01);
+  for (int i = 1; i <= 7; ++i)  // each day's group carries its coins
+    EXPECT_EQ(fields(*g.popup->items.at(Key{"reward_" + std::to_string(i)})).params["amount"], daily_reward(i)) << i;
   // A tap near the top edge lies outside the touch area: nothing.
   g.h.tap(240, 10);
   g.h.advance(500);

@@ -157,6 +157,8 @@ TEST(Menu, EnteringTheMenuStartsTheGameFlowAfresh) {
   // The version, the band and, in a store with ads, the more-games slot.
   auto version = std::dynamic_pointer_cast<pf::TextNode>(g.menu()->items.at(key("version")));
   EXPECT_EQ(version->text(), "1.40.p");
+  EXPECT_EQ(version->font, "");  // the system font
+  EXPECT_EQ(version->fontSize, 8);
   EXPECT_TRUE(g.menu()->items.count(key("crosspromo_bg")));
 }
 

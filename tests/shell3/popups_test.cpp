@@ -160,6 +160,51 @@ TEST_F(PopupsTest, GateOverAClosingAdViewLeavesTheKeysFreeAndTheCoinPaid) {
   EXPECT_EQ(coins(), 11);
 }
 
+TEST_F(PopupsTest, CoinsFrameShowsEarnedCoinsAndThePlainEndPopupClosesTheGame) {
+  enter(std::vector<int>{1, 3});
+  h.advance(1500);
+  open(1);
+  // The frame's figure is the interface's earned_coins, 1 when unset.
+  for (auto [earned, shown] : {std::pair{0, "1"}, std::pair{1, "1"}, std::pair{3, "3"}}) {
+    SCOPED_TRACE(earned);
+    ui().earned_coins = earned;
+    new_end_game_popup(ui(), 1);
+    h.frames(1);
+    auto popup = item_as<EndGamePopup>(ui(), "dialog");
+    ASSERT_TRUE(popup);
+    auto frame = item_as<Object>(*popup, "coins_frame");
+    ASSERT_TRUE(frame);
+    std::vector<std::string> texts;
+    for (const auto& c : frame->children())
+      if (auto t = std::dynamic_pointer_cast<pf::TextNode>(c)) texts.push_back(t->text());
+    EXPECT_EQ(texts, (std::vector<std::string>{shown, "+"}));
+    h.advance(1300);  // the one coin lands
+  }
+  close_popup(ui());
+  h.advance(300);
+  const int before = coins();
+
+  ui().earned_coins = 0;
+  new_end_popup(ui(), 1);
+  EXPECT_EQ(ui().earned_coins, 1);
+  h.advance(900);  // the backdrop (250 ms), then the arrow pops in (600 ms)
+  auto plain = item_as<Popup>(ui(), "dialog");
+  ASSERT_TRUE(plain);
+  auto arrow = item(*plain, "button_arrow");
+  ASSERT_TRUE(arrow);
+  EXPECT_NEAR(arrow->xScale, 1, 1e-6);
+  EXPECT_DOUBLE_EQ(item(ui(), "button_arrow")->alpha, 0);  // the toolbar's arrow stepped aside
+  const size_t closes = events("minigame_event", "close").size();
+  ui().onBackButtonPressed();  // the back key takes the arrow
+  h.advance(1200);
+  EXPECT_FALSE(item(ui(), "dialog"));
+  EXPECT_EQ(events("minigame_event", "close").size(), closes + 1);
+  EXPECT_EQ(room().layers["scenes"]->numChildren(), 1u);  // the mini-game is gone, the backdrop stays
+  h.advance(300);
+  EXPECT_DOUBLE_EQ(item(ui(), "button_arrow")->alpha, 1);
+  EXPECT_EQ(coins(), before);  // it sends no coin
+}
+
 TEST_F(PopupsTest, OkActsOnlyWhenReleasedOnIt) {
   auto popup = finish_puzzle();
   ASSERT_TRUE(popup);

@@ -1,0 +1,191 @@
+// Masks drawn by the renderer, on both SDL renderers: a mask that moves,
+// scales and turns from frame to frame, children moving under a still
+// mask, nested and half-showing masks; and touches on a moving masked node.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/core/log.h"
+#include "platform/display/display.h"
+#include "platform/display/look.h"
+#include "platform/render/renderer.h"
+#include "tests/support/harness.h"
+
+namespace pf {
+namespace {
+
+constexpr Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255};
+
+std::string str(Rgba p) {
+  return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
+}
+
+// A w x h mask whose left half shows (value `left`) and right half hides.
+std::shared_ptr<Mask> left_half(int w, int h, uint8_t left = 255) {
+  auto t = Texture::blank(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) t->set_pixel(x, y, x < w / 2 ? Rgba{left, left, left, 255} : Rgba{0, 0, 0, 255});
+  return Mask::from_texture(*t);
+}
+
+std::shared_ptr<Texture> solid(Rgba c) {
+  auto t = Texture::blank(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) t->set_pixel(x, y, c);
+  return t;
+}
+
+// 960 x 640 pixels (two per point) over a blue backdrop; the parameter
+// picks the software renderer.
+class MaskRenderTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    display = std::make_unique<Display>(log, "/nonexistent", "/nonexistent", 960, 640);
+    RendererOptions o;
+    o.mode = RendererMode::Offscreen;
+    o.software = GetParam();
+    renderer = make_renderer(o, *display, log);
+    if (renderer->name() == "null") GTEST_SKIP() << "no SDL renderer here";
+    auto bg = display->new_rect(nullptr, 480, 320);
+    bg->x = 240, bg->y = 160;
+    bg->fill = {0, 0, 1, 1};
+  }
+  std::shared_ptr<ImageNode> image(Group* parent, Rgba c, double w, double h) {
+    auto img = display->new_image(parent, "", w, h);
+    img->texture = solid(c);
+    return img;
+  }
+  // A new frame drawn; px reads it at content points.
+  void draw() { shot = renderer->capture(); }
+  Rgba px(double x, double y) const {
+    Point w = display->content_to_window().apply({x, y});
+    return shot ? shot->pixel(static_cast<int>(w.x), static_cast<int>(w.y)) : Rgba{};
+  }
+  void expect(double x, double y, Rgba want, int tol = 40) const {
+    Rgba got = px(x, y);
+    EXPECT_TRUE(std::abs(got.r - want.r) <= tol && std::abs(got.g - want.g) <= tol && std::abs(got.b - want.b) <= tol)
+        << "at (" << x << ", " << y << ") got " << str(got) << ", want " << str(want) << " on " << renderer->name();
+  }
+
+  Log log;
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Renderer> renderer;
+  std::shared_ptr<Texture> shot;
+};
+
+TEST_P(MaskRenderTest, AMaskThatMovesScalesAndTurnsEveryFrameShowsOnlyWhereItIs) {
+  auto g = display->new_group();
+  g->x = 240, g->y = 160;
+  image(g.get(), kRed, 400, 300);
+  set_mask(*g, left_half(20, 20));
+  struct Step {
+    double x, y, scale;
+  };
+  // One frame each, as a tween would move it.
+  for (Step s : {Step{0, 0, 1}, Step{-40, 10, 3}, Step{30, -20, 6}, Step{-60, 10, 12}}) {
+    SCOPED_TRACE("mask at " + std::to_string(s.x) + ", " + std::to_string(s.y) + " scale " + std::to_string(s.scale));
+    g->set_property("maskX", s.x);
+    g->set_property("maskY", s.y);
+    g->set_property("maskScaleX", s.scale);
+    g->set_property("maskScaleY", s.scale);
+    draw();
+    // Beyond its edge the mask fades out over half a mask pixel.
+    const double cx = 240 + s.x, cy = 160 + s.y, half = 10 * s.scale, fade = s.scale / 2 + 2;
+    expect(cx - half / 2, cy, kRed);             // the white half
+    expect(cx - half / 2, cy - half * 0.8, kRed);
+    expect(cx + half / 2, cy, kBlue);            // the black half
+    expect(cx - half / 2, cy + half + fade, kBlue);  // beyond the mask
+    expect(cx - half - fade, cy, kBlue);
+  }
+  // Turned by 45 degrees: the corners of its bounding box lie outside it.
+  g->set_property("maskX", 0);
+  g->set_property("maskY", 0);
+  g->set_property("maskScaleX", 6);
+  g->set_property("maskScaleY", 6);
+  g->set_property("maskRotation", 45);
+  draw();
+  expect(240 - 21, 160 - 21, kRed);  // (-30, 0) of the mask, turned clockwise
+  expect(240 + 21, 160 + 21, kBlue);
+  expect(240 - 55, 160 - 55, kBlue);  // inside the box, outside the mask
+  expect(240 - 55, 160 + 55, kBlue);
+}
+
+TEST_P(MaskRenderTest, ChildrenMovingUnderAStillMaskAndNestedAndHalfShowingMasks) {
+  auto g = display->new_group();
+  g->x = 120, g->y = 160;
+  auto img = image(g.get(), kRed, 60, 60);
+  auto text = display->new_rect(g.get(), 10, 10);  // any kind of node is masked
+  text->fill = {0, 1, 0, 1};
+  set_mask(*g, left_half(100, 100));  // shows x in [70, 120]
+  for (double x : {-40.0, -20.0, 10.0, 40.0}) {
+    img->x = x;
+    text->x = x, text->y = 40;
+    draw();
+    const double left = 120 + x - 30, right = 120 + x + 30;
+    for (double at = left + 2; at < right - 2; at += 6) {
+      Rgba want = at > 72 && at < 118 ? kRed : kBlue;
+      if (at < 68 || at > 122 || (at > 72 && at < 118)) expect(at, 160, want);
+    }
+    expect(120 + x, 200, 120 + x > 72 && 120 + x < 118 ? kGreen : kBlue);
+  }
+
+  // A masked image inside a masked group shows where both masks show.
+  auto outer = display->new_group();
+  outer->x = 360, outer->y = 160;
+  auto inner = image(outer.get(), kRed, 100, 100);
+  set_mask(*outer, left_half(100, 100));  // x in [310, 360]
+  set_mask(*inner, left_half(50, 100));   // x in [335, 360]
+  inner->set_property("maskX", 25);       // x in [360, 385]: nothing in common
+  draw();
+  for (double x : {320.0, 340.0, 355.0, 365.0, 380.0}) expect(x, 160, kBlue);
+  inner->set_property("maskX", -10);  // x in [325, 350]
+  draw();
+  expect(320, 160, kBlue);
+  expect(340, 160, kRed);
+  expect(355, 160, kBlue);
+
+  // A mask at half strength shows half of the picture over the backdrop.
+  set_mask(*outer, left_half(100, 100, 128));
+  set_mask(*inner, nullptr);
+  draw();
+  expect(330, 160, {128, 0, 128, 255}, 24);
+  expect(370, 160, kBlue, 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, MaskRenderTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "software" : "accelerated"; });
+
+// Touches reach a masked node only where its mask shows, wherever the node
+// and its mask have moved to.
+TEST(MaskTouches, FollowAMovingMaskedNode) {
+  test::Harness h;
+  auto& d = h.rt().display();
+  auto g = d.new_group();
+  auto img = d.new_image(g.get(), "", 200, 200);
+  int hits = 0;
+  img->add_touch_listener([&](TouchEvent& e) {
+    if (e.phase == "began") ++hits;
+    return true;
+  });
+  set_mask(*g, left_half(40, 40));
+  g->set_property("maskScaleX", 2);
+  g->set_property("maskScaleY", 2);
+  struct Case {
+    double gx, gy, mask_x;
+  };
+  for (Case c : {Case{240, 160, 0}, Case{100, 100, 20}, Case{300, 200, -30}}) {
+    g->x = c.gx, g->y = c.gy;
+    g->set_property("maskX", c.mask_x);
+    h.frames(1);
+    const double cx = c.gx + c.mask_x;
+    int before = hits;
+    h.tap(cx - 20, c.gy);  // the showing half
+    EXPECT_EQ(hits, before + 1) << c.gx;
+    h.tap(cx + 20, c.gy);  // the hidden half
+    h.tap(cx - 20, c.gy + 45);  // beyond the mask, on the image
+    EXPECT_EQ(hits, before + 1) << c.gx;
+  }
+}
+
+}  // namespace
+}  // namespace pf
