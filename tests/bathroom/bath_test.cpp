@@ -110,8 +110,11 @@ TEST_F(BathroomTest, BathPlaysToItsCoin) {
   in.touch("ended", s.x, s.y);
   h.advance(500 + 100 + 1200);
   EXPECT_EQ(coins(), before + 1);
-  for (int n = 1; n <= 7; ++n)
-    if (auto st = item(r, "stain_1_" + std::to_string(n))) EXPECT_FALSE(st->isVisible) << n;
+  for (int n = 1; n <= 7; ++n) {
+    if (auto st = item(r, "stain_1_" + std::to_string(n))) {
+      EXPECT_FALSE(st->isVisible) << n;
+    }
+  }
 }
 
 }  // namespace
