@@ -1,5 +1,7 @@
 #include "game/doodle.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/app.h"
@@ -10,6 +12,7 @@
 #include "platform/display/look.h"
 #include "platform/display/on_frames.h"
 #include "platform/display/snapshot.h"
+#include "platform/display/texture.h"
 #include "platform/input/input.h"
 #include "platform/runtime/runtime.h"
 #include "platform/storage/storage.h"
@@ -260,6 +263,45 @@ void Doodle::add_image(const std::string& dir, std::string image, double w, doub
   }
   app.log(kTag, "Image: " + image);
   app.log(kTag, "Progress needed " + std::to_string(dirt_cells));
+}
+
+std::optional<std::vector<std::vector<int>>> doodle_to_json(App& app, const MaskSource& src) {
+  auto& d = app.rt.display();
+  std::string image = src.image;
+  if (image.size() >= 4 && image.compare(image.size() - 4, 4, ".png") == 0) image.resize(image.size() - 4);
+  if (src.width <= 0 || src.height <= 0 || image.empty()) {
+    app.log(kTag, "doodle_to_json: " + image + " has no size");
+    return std::nullopt;
+  }
+  const double sw = d.actualContentWidth(), sh = d.actualContentHeight();
+  const double f = std::min({1.0, sw / src.width - 0.01, sh / src.height - 0.01});
+  const double w = src.width * f, h = src.height * f;
+  // Drawn on the CPU into a white canvas of the screen's size, one pixel a
+  // point, the image's top-left corner at the canvas's.
+  auto canvas = std::make_shared<pf::Snapshot>(sw, sh, 1);
+  canvas->clearColor = {1, 1, 1, 1};
+  auto img = d.new_image(canvas->group().get(), src.dir + image + ".png", w, h);
+  if (img->placeholder()) {
+    app.log(kTag, "doodle_to_json: no picture " + src.dir + image + ".png");
+    return std::nullopt;
+  }
+  img->anchorX = img->anchorY = 0;
+  img->x = -sw / 2, img->y = -sh / 2;
+  canvas->invalidate();
+  canvas->update();
+  const pf::Texture& px = canvas->pixels();
+  std::vector<std::vector<int>> rows(static_cast<size_t>(std::floor(h / 5)) + 1);
+  pf::Json out = pf::Json::array();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    auto& row = rows[i];
+    for (int j = 0; j <= static_cast<int>(std::floor(w / 5)); ++j) {
+      const pf::Rgba c = px.pixel(static_cast<int>(j * 5 + 2.5), static_cast<int>(i * 5 + 2.5));
+      row.push_back(c.r == 255 && c.g == 255 && c.b == 255 ? 0 : 1);
+    }
+    out.push_back(row);
+  }
+  if (!app.rt.storage().write(image, out.dump(), true)) app.log(kTag, "doodle_to_json: could not save " + image);
+  return rows;
 }
 
 }  // namespace duster

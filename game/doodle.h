@@ -96,6 +96,19 @@ using DoodlePtr = std::shared_ptr<Doodle>;
 // nearest(v): v rounded to the nearest whole number, halves upward.
 inline int nearest(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
+// The picture a mask is made for.
+struct MaskSource {
+  std::string dir, image;  // folder, name (".png" may be given or not)
+  double width = 0, height = 0;
+};
+// doodle_to_json: the developer tool that makes coverage masks. The image
+// is drawn over white at the screen's top-left corner (scaled down to fit
+// the screen when it is larger), sampled every 5 points, 2.5 points into
+// each cell: 0 where the sample is pure white, else 1. The rows are saved
+// in the documents folder under the image's name and returned; nothing when
+// the image cannot be read or has no size. Nothing in the game calls it.
+std::optional<std::vector<std::vector<int>>> doodle_to_json(App& app, const MaskSource& source);
+
 // new_doodle: a doodle of brush radius r, created, at the screen centre;
 // the caller inserts it where it wants it.
 DoodlePtr new_doodle(App& app, double r, std::weak_ptr<BottomProgressBar> bar);

@@ -146,7 +146,10 @@ void Stats::load(bool reset) {
   const auto path = app_.rt.storage().path(kStatsFile);
   std::error_code ec;
   const auto type = path ? fs::symlink_status(*path, ec).type() : fs::file_type::not_found;
-  const bool existed = type != fs::file_type::not_found;
+  // An empty file is what a first start leaves when its first write failed:
+  // nothing to keep, it starts as a new one.
+  const bool existed = type != fs::file_type::not_found &&
+                       !(type == fs::file_type::regular && fs::file_size(*path, ec) == 0 && !ec);
   data = default_stats();
   row_ = 0;
   if (!path) return keep_in_memory("it has no place in the documents folder");

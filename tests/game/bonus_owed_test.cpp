@@ -15,6 +15,9 @@ class BonusOwedTest : public ShellTest {
   // A start of the app on the given day, arriving in the town: the day
   // check, and the popup when it is due.
   std::shared_ptr<DailyBonusPopup> arrive(int64_t now) {
+    // The runtime outlives the app here: what the last one left running
+    // goes with it, as with the process.
+    if (iface) iface->destroy();
     boot();
     rt->clock().set_epoch_seconds(now);
     auto& ui = open({}, "town_" + std::to_string(++visits_));

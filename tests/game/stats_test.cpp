@@ -1,6 +1,10 @@
 // The progress store: first start, restarts, the rows of the file and what
 // happens to files it cannot read.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -275,6 +279,52 @@ TEST_F(StatsTest, ABusyLockedOrFullDiskLeavesTheFileAsItWas) {
     EXPECT_EQ(record().coins, 80);
     EXPECT_EQ(record().price(2, 5), 0);
   }
+}
+
+// An empty file is what a first start leaves when its first write failed.
+TEST_F(StatsTest, AnEmptyFileStartsAsANewOne) {
+  ASSERT_TRUE(rt->storage().write(kStatsFile, ""));
+  boot();
+  EXPECT_EQ(record().coins, 10);
+  EXPECT_TRUE(app->stats->on_disk());
+  EXPECT_EQ(rows().size(), 1u);
+  EXPECT_FALSE(fs::exists(h.documents() / "car_stats.db.bad"));
+}
+
+// Marks a file immutable (no write, even by root), or clears the mark.
+bool set_immutable(const fs::path& file, bool on) {
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// A file that cannot be written is read, kept, and the debug line says the
+// change lives in memory (not that the game starts from the defaults).
+TEST_F(StatsTest, AReadOnlyFileIsReadAndKeptAndTheLineSaysSo) {
+  boot();
+  record().coins = 33;
+  ASSERT_TRUE(app->stats->save());
+  if (!set_immutable(file(), true)) GTEST_SKIP() << "the file system cannot mark a file read-only";
+  struct Clear {
+    fs::path f;
+    ~Clear() { set_immutable(f, false); }
+  } clear{file()};
+  const auto before = rt->storage().read(kStatsFile);
+  boot();
+  EXPECT_EQ(record().coins, 33);
+  record().coins = 34;
+  h.clear_log();
+  EXPECT_FALSE(app->stats->save());
+  EXPECT_TRUE(h.logged("the file is read-only): it keeps the last saved record, this change lives in memory"));
+  EXPECT_FALSE(h.logged("starting from the defaults"));
+  EXPECT_EQ(rt->storage().read(kStatsFile), before);
+  EXPECT_FALSE(fs::exists(h.documents() / "car_stats.db.bad"));
+  EXPECT_EQ(record().coins, 34);
 }
 
 // Files the store cannot read: the defaults, a debug line, and the file kept

@@ -251,6 +251,30 @@ TEST_F(DoodleTest, StrokeStateAcrossSuspendAndResume) {
   }
 }
 
+// The mask maker reads the picture as the shipped masks do: a mask made
+// from a web's picture agrees with the web's own mask almost everywhere.
+TEST_F(DoodleTest, MaskMakerAgreesWithTheShippedMask) {
+  boot();
+  auto made = doodle_to_json(*app, {kWebs, "web_4_a.png", 81, 78});
+  ASSERT_TRUE(made);
+  ASSERT_EQ(made->size(), 78u / 5 + 1);
+  ASSERT_EQ((*made)[0].size(), 81u / 5 + 1);
+  EXPECT_EQ(pf::Json::parse(rt->storage().read("web_4_a").value_or("null")), pf::Json(*made));
+  const auto shipped = pf::Json::parse(*rt->storage().read("images/doodles/web_4_a", pf::Folder::resources));
+  size_t same = 0, cells = 0, dirt = 0;
+  for (size_t i = 0; i < made->size() && i < shipped.size(); ++i)
+    for (size_t j = 0; j < (*made)[i].size() && j < shipped[i].size(); ++j) {
+      ++cells;
+      dirt += (*made)[i][j];
+      same += (*made)[i][j] == shipped[i][j].get<int>();
+    }
+  EXPECT_GT(dirt, 0u);
+  EXPECT_LT(dirt, cells);
+  EXPECT_GE(same, cells * 9 / 10);
+  EXPECT_FALSE(doodle_to_json(*app, {kWebs, "no_such_picture", 40, 40}));
+  EXPECT_FALSE(doodle_to_json(*app, {kWebs, "web_4_a", 0, 40}));
+}
+
 TEST_F(DoodleTest, RemoveFadesOutAndDestroys) {
   auto d = make(20);
   d->remove();
