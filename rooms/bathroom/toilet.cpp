@@ -21,6 +21,13 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kSeqTime[6][2] = {{0, 0}, {840, 960}, {840, 1000}, {700, 600}, {600, 800}, {840, 500}};
 constexpr double kGermWidth[6] = {0, 64, 72, 52, 56, 68};
+constexpr const char* kGermSheet[6] = {"", "germ_1.png", "germ_2.png", "germ_3.png", "germ_4.png", "germ_5.png"};
+constexpr const char* kGermData[6] = {"",
+                                      "images.bathroom.wc.germ_1",
+                                      "images.bathroom.wc.germ_2",
+                                      "images.bathroom.wc.germ_3",
+                                      "images.bathroom.wc.germ_4",
+                                      "images.bathroom.wc.germ_5"};
 
 struct StainSpec {
   const char* image;
@@ -138,8 +145,8 @@ void ToiletMinigame::make_germs() {
     do g = static_cast<int>(rnd.range(1, 5));
     while (std::find(drawn.begin(), drawn.end(), g) != drawn.end());
     drawn.push_back(g);
-    auto [node, sheet] = add_image({.image = folder + "germ_" + std::to_string(g) + ".png",
-                                    .sprite_data = "images.bathroom.wc.germ_" + std::to_string(g),
+    auto [node, sheet] = add_image({.image = folder + kGermSheet[g],
+                                    .sprite_data = kGermData[g],
                                     .sequence = "1"},
                                    layers["middle"].get());
     const double a = (i * 72 + b + static_cast<double>(rnd.range(-10, 10))) * kPi / 180;
@@ -314,7 +321,7 @@ bool ToiletMinigame::touch_plunger(pf::TouchEvent& e) {
       const std::string dir = h > t.sound_height ? "in" : "out";
       if (dir != t.state || !playing(app, t.sound)) {
         if (playing(app, t.sound)) app.rt.audio().fade_out(*t.sound, 100);
-        if (app.sounds) t.sound = app.sounds->play_sound("bathroom_plung_" + dir);
+        if (app.sounds) t.sound = app.sounds->play_sound(dir == "in" ? "bathroom_plung_in" : "bathroom_plung_out");
       }
       t.state = dir;
       t.sound_height = h;
