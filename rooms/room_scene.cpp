@@ -14,7 +14,7 @@ void RoomModule::debug_log(const std::string& message) const {
   app->rt.log().plain(prefix + " (" + std::to_string(secs) + ")", message);
 }
 
-RoomScene::RoomScene(App& app, RoomDef def) : app_(app), def_(std::move(def)) {}
+RoomScene::RoomScene(App& app, RoomSceneDef def) : app_(app), def_(std::move(def)) {}
 
 void RoomScene::create() {
   module_ = RoomModule{.app = &app_,
@@ -68,7 +68,7 @@ void RoomScene::onBackButtonPressed() {
   room->interface->onBackButtonPressed();
 }
 
-void register_room(App& app, RoomDef def) {
+void register_room(App& app, RoomSceneDef def) {
   const std::string name = "game_" + def.room;
   app.rt.scenes().add(name, [&app, def] { return std::make_shared<RoomScene>(app, def); });
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The shape all seven room scenes share ("game_attic" ... "game_livingroom").
 //
-// A room module is a RoomDef: its name, its debug prefix and its room
+// A room module is a RoomSceneDef: its name, its debug prefix and its room
 // constructor. The wrapper (RoomScene) does the rest the same way for every
 // room: on create it starts the particle kit, computes the module values
 // afresh (RoomModule: screen metrics, folders, debug_log), builds the live
@@ -38,7 +38,7 @@ struct RoomModule {
 };
 
 // One room for the wrapper.
-struct RoomDef {
+struct RoomSceneDef {
   std::string room;    // "attic": the scene is "game_" + room
   std::string prefix;  // "GAME ATTIC"
   // The room constructor (new_game_attic): builds the room on new_room, runs
@@ -48,7 +48,7 @@ struct RoomDef {
 
 class RoomScene : public GameScene {
  public:
-  RoomScene(App& app, RoomDef def);
+  RoomScene(App& app, RoomSceneDef def);
 
   void create() override;
   void hide(const std::string& phase) override;
@@ -68,12 +68,12 @@ class RoomScene : public GameScene {
 
  private:
   App& app_;
-  RoomDef def_;
+  RoomSceneDef def_;
   RoomModule module_;
 };
 
 // Registers the wrapper scene "game_<room>" for `def` (replacing what was
 // registered under that name).
-void register_room(App& app, RoomDef def);
+void register_room(App& app, RoomSceneDef def);
 
 }  // namespace duster

@@ -1,13 +1,14 @@
 #include "rooms/rooms.h"
 
+#include "rooms/attic/attic.h"
 #include "rooms/bathroom/game_bathroom.h"
 #include "rooms/room_scene.h"
 
 namespace duster {
 
-// One line per room, each registering its RoomDef over the stand-in.
+// One line per room, each registering its RoomSceneDef over the stand-in.
 void register_rooms(App& app) {
-  (void)app;
+  register_room(app, game_attic_def());
   register_room(app, game_bathroom_def());
 }
 

@@ -27,6 +27,19 @@ std::shared_ptr<Mask> Mask::from_texture(const Texture& t) {
   return m;
 }
 
+const Mask::Shown& Mask::shown() const {
+  if (shown_) return *shown_;
+  Shown b{width, height, 0, 0};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (value[static_cast<size_t>(y) * width + x]) {
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y);
+        b.x1 = std::max(b.x1, x + 1), b.y1 = std::max(b.y1, y + 1);
+      }
+  if (b.empty()) b = {};
+  return *(shown_ = b);
+}
+
 double Mask::sample(double x, double y) const {
   double fx = x - 0.5, fy = y - 0.5;
   int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));

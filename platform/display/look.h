@@ -34,12 +34,22 @@ struct Mask {
   std::vector<uint8_t> value;
   // What a renderer draws the mask with, made by it on first use.
   mutable std::shared_ptr<Texture> picture;
+  // The pixels that show something, [x0, x1) x [y0, y1) (empty: none);
+  // worked out on first use.
+  struct Shown {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+  };
+  const Shown& shown() const;
   // 0 outside the image: what lies beyond a mask is hidden.
   uint8_t at(int x, int y) const {
     return x < 0 || y < 0 || x >= width || y >= height ? 0 : value[static_cast<size_t>(y) * width + x];
   }
   // Bilinear coverage 0..1 at a point in pixel units (pixel centres at +0.5).
   double sample(double x, double y) const;
+
+ private:
+  mutable std::optional<Shown> shown_;
 };
 
 // A mask placed on a node. Its centre sits at the node's origin (for groups

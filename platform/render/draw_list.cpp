@@ -25,13 +25,14 @@ PixelRect outer_pixels(const Bounds& b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-// The mask's image with a border of one pixel (where its bilinear edge
-// fades out), in target pixels.
+// The pixels of the mask that show, with a border of one pixel (where the
+// bilinear edge fades out), in target pixels.
 Bounds mask_box(const MaskUse& u, const Affine& m) {
   Affine to_target = m * u.local_to_mask().inverse();
-  const double w = u.mask->width, h = u.mask->height;
+  const Mask::Shown& shown = u.mask->shown();
+  const double x0 = shown.x0 - 1, y0 = shown.y0 - 1, x1 = shown.x1 + 1, y1 = shown.y1 + 1;
   Bounds b{1e300, 1e300, -1e300, -1e300};
-  for (Point p : {Point{-1, -1}, Point{w + 1, -1}, Point{w + 1, h + 1}, Point{-1, h + 1}}) {
+  for (Point p : {Point{x0, y0}, Point{x1, y0}, Point{x1, y1}, Point{x0, y1}}) {
     Point q = to_target.apply(p);
     b.xMin = std::min(b.xMin, q.x), b.yMin = std::min(b.yMin, q.y);
     b.xMax = std::max(b.xMax, q.x), b.yMax = std::max(b.yMax, q.y);
@@ -51,7 +52,7 @@ struct Builder {
     const NodeLook* look = look_if(n);
     if (look && look->mask && look->mask->mask) {
       const MaskUse& u = *look->mask;
-      if (u.scaleX == 0 || u.scaleY == 0 || m.det() == 0) return;  // shows nothing
+      if (u.scaleX == 0 || u.scaleY == 0 || m.det() == 0 || u.mask->shown().empty()) return;  // shows nothing
       PixelRect area = clip < 0 ? whole : out.clips[static_cast<size_t>(clip)];
       PixelRect r = intersect(area, outer_pixels(mask_box(u, m)));
       if (r.empty()) return;

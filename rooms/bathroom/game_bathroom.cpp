@@ -195,6 +195,6 @@ RoomPtr new_game_bathroom(const RoomModule& module) {
   return room;
 }
 
-RoomDef game_bathroom_def() { return {.room = "bathroom", .prefix = "GAME BATHROOM", .construct = new_game_bathroom}; }
+RoomSceneDef game_bathroom_def() { return {.room = "bathroom", .prefix = "GAME BATHROOM", .construct = new_game_bathroom}; }
 
 }  // namespace duster

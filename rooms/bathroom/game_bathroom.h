@@ -62,6 +62,6 @@ std::vector<StainList> bathroom_stains();
 
 // new_game_bathroom: the room, its create run.
 RoomPtr new_game_bathroom(const RoomModule& module);
-RoomDef game_bathroom_def();
+RoomSceneDef game_bathroom_def();
 
 }  // namespace duster

@@ -27,7 +27,7 @@ TEST_F(WrapperTest, NewRoomBuildsTheSubclassWithTheBaseButNotItsOwnCreate) {
 }
 
 TEST_F(WrapperTest, ANodeThatIsNoToolIsDraggedAndGlidesHome) {
-  Room& r = enter_wrapped();
+  Room& r = *enter_wrapped();
   h.advance(1500);
   auto piece = r.app.rt.display().new_rect(r.layers["front"].get(), 40, 40);
   piece->x = 100, piece->y = 100;
@@ -61,7 +61,7 @@ TEST_F(WrapperTest, ANodeThatIsNoToolIsDraggedAndGlidesHome) {
 }
 
 TEST_F(WrapperTest, ASignHiddenDuringItsBounceLeavesTouchFree) {
-  Room& r = enter_wrapped();
+  Room& r = *enter_wrapped();
   h.advance(1500);
   auto sign = item(r, "sign_1");
   ASSERT_TRUE(sign && sign->isVisible);
@@ -107,7 +107,7 @@ TEST_F(WrapperTest, TheArrowNeverLeavesTouchBlockedForGood) {
 }
 
 TEST_F(WrapperTest, ADoodleTouchedAfterItsRemovalDoesNothing) {
-  Room& r = enter_wrapped();
+  Room& r = *enter_wrapped();
   auto tool = new_tool(*app);
   r.insert(tool);
   auto d = r.add_item(key("doodle"), r.new_doodle(15), r.layers["back"].get());

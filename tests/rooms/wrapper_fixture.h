@@ -30,7 +30,8 @@ class WrapperTest : public RoomTest {
  public:
   // Boots and enters the fixture room through the wrapper; `plain` builds
   // a room without areas (nothing left to do) instead.
-  Room& enter_wrapped(std::optional<std::vector<int>> wished = std::vector<int>{1, 2}, const std::string& room = "fixture",
+  // Returns the live room, null when the constructor made none.
+  Room* enter_wrapped(std::optional<std::vector<int>> wished = std::vector<int>{1, 2}, const std::string& room = "fixture",
                       bool plain = false) {
     boot();
     app->tovira_settings["debug"] = true;
@@ -53,7 +54,7 @@ class WrapperTest : public RoomTest {
                            return r;
                          }});
     rt->scenes().go_to(room_scene);
-    return wrapped();
+    return dynamic_cast<Room*>(wrapper().get_game_handle());
   }
   RoomScene& wrapper() { return *dynamic_cast<RoomScene*>(rt->scenes().scene(room_scene)); }
   Room& wrapped() { return *dynamic_cast<Room*>(wrapper().get_game_handle()); }

@@ -14,7 +14,7 @@ bool screen_logged(WrapperTest& t, const std::string& name) {
 }
 
 TEST_F(WrapperTest, AVisitBuildsOneLiveRoomAndTheNextVisitBuildsAnother) {
-  Room& first = enter_wrapped();
+  Room& first = *enter_wrapped();
   auto& w = wrapper();
   ASSERT_EQ(w.live_games.size(), 1u);
   EXPECT_EQ(w.live_games.begin()->first, "game_fixture");

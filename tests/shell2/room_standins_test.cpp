@@ -29,7 +29,10 @@ TEST(RoomStandIns, EveryRoomShowsItsNameAndReturnsToTheTownQuit) {
     g.go(room_scene(id));
     ASSERT_EQ(g.scene(), room_scene(id));
     auto* scene = dynamic_cast<StandInRoomScene*>(g.scenes().current());
-    ASSERT_TRUE(scene);
+    if (!scene) {  // a built room (rooms/) has tests of its own
+      g.go("game_town");
+      continue;
+    }
     auto* room = dynamic_cast<StandInRoom*>(scene->get_game_handle());
     ASSERT_TRUE(room);
     EXPECT_EQ(room->room, rooms_def()[size_t(id)].room);
