@@ -57,10 +57,12 @@ void StandInRoomScene::onBackButtonPressed() {
   if (room_obj_ && room_obj_->interface) room_obj_->interface->onBackButtonPressed();
 }
 
+bool has_room_standin(const std::string& room) { return room != "attic" && room != "bathroom" && room != "bedroom"; }
+
 void register_room_standins(App& app) {
   for (int id = 1; id < int(rooms_def().size()); ++id) {
     const std::string room = rooms_def()[size_t(id)].room;
-    if (room == "bathroom") continue;  // built: rooms/bathroom
+    if (!has_room_standin(room)) continue;
     app.rt.scenes().add(room_scene(id), [&app, room] { return std::make_shared<StandInRoomScene>(app, room); });
   }
 }

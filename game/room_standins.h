@@ -1,6 +1,6 @@
 #pragma once
-// Plain stand-ins for the room scenes not built yet ("game_attic" ...)
-// until the rooms are built: the room's name over a plain backdrop and the
+// Plain stand-ins for the room scenes ("game_attic" ...) until the rooms are
+// built: the room's name over a plain backdrop and the
 // interface's room arrow, which leaves for the town as a room does (the
 // room counts as quit). They follow the room-scene contract: the live room
 // through get_game_handle, the back key through the interface.
@@ -45,7 +45,10 @@ class StandInRoomScene : public GameScene {
   std::shared_ptr<StandInRoom> room_obj_;
 };
 
-// Registers a stand-in scene for every room of the room table.
+// Whether the room ("attic"...) still has a stand-in: every room of the
+// room table but those built in rooms/ (the attic, the bedroom).
+bool has_room_standin(const std::string& room);
+// Registers a stand-in scene for every room that has one.
 void register_room_standins(App& app);
 
 }  // namespace duster

@@ -2,6 +2,7 @@
 
 #include "rooms/attic/attic.h"
 #include "rooms/bathroom/game_bathroom.h"
+#include "rooms/bedroom/game_bedroom.h"
 #include "rooms/room_scene.h"
 
 namespace duster {
@@ -10,6 +11,7 @@ namespace duster {
 void register_rooms(App& app) {
   register_room(app, game_attic_def());
   register_room(app, game_bathroom_def());
+  register_room(app, game_bedroom_def());
 }
 
 }  // namespace duster

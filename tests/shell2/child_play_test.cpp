@@ -24,7 +24,7 @@ std::string shot(const std::string& name) {
 }
 
 TEST(ChildPlays, FromTheMenuThroughTheTownIntoARoomAndHome) {
-  test::Game g(test::game_options(true, 7));
+  test::Game g(test::game_options(true, 9));
   g.start();
   ASSERT_EQ(g.scene(), "menu");
   EXPECT_TRUE(g.h.screenshot(shot("menu.png")));
@@ -48,11 +48,12 @@ TEST(ChildPlays, FromTheMenuThroughTheTownIntoARoomAndHome) {
   g.h.advance(500);
   EXPECT_TRUE(g.h.screenshot(shot("town.png")));
 
-  // Tap the first customer whose bubble shows on screen.
+  // Tap the first customer whose bubble shows on screen and whose room is
+  // still a stand-in.
   size_t chosen = 3;
   for (size_t i = 0; i < 3 && chosen == 3; ++i) {
     const auto p = town->customers[i].bubble->localToContent(0, 0);
-    if (p.x > 20 && p.x < 460) chosen = i;
+    if (p.x > 20 && p.x < 460 && has_room_standin(town->customers[i].room)) chosen = i;
   }
   ASSERT_LT(chosen, 3u);
   const auto rec = (*g.app->costumers)[chosen];
