@@ -4,6 +4,7 @@
 #include "game/front_scenes.h"
 #include "game/shell.h"
 #include "lib_ads/lib_ads.h"
+#include "lib_ads/lib_gdpr_notice.h"
 #include "rooms/rooms.h"
 #include "services/attribution/lib_singular.h"
 #include "services/notifications/lib_notification.h"
@@ -31,6 +32,12 @@ StartupHooks game_startup_hooks() {
     services.notifications_init = [](App& app) {
       if (!app.lib_notification) app.lib_notification = std::make_shared<LibNotification>(app);
       app.lib_notification->init();
+    };
+    // The privacy notice is loaded once per run, on the first menu show.
+    services.load_gdpr_notice = [notice = std::make_shared<std::shared_ptr<LibGdprNotice>>()](App& app) {
+      if (*notice) return;
+      *notice = std::make_shared<LibGdprNotice>(app);
+      (*notice)->init();
     };
     register_front_scenes(app, std::move(services));
     register_rooms(app);

@@ -135,6 +135,12 @@ ProviderLibPtr ProviderHost::module(const std::string& key) {
   auto name = provider_modules.find(key);
   if (name == provider_modules.end()) return nullptr;
   if (auto it = loaded_.find(name->second); it != loaded_.end()) return it->second;
+  if (module_source) {
+    ProviderContext ctx{app_, utils_, key};
+    auto lib = module_source(ctx, catalog_);
+    loaded_[name->second] = lib;
+    return lib;
+  }
   auto factory = catalog_.find(name->second);
   if (factory == catalog_.end() || !factory->second) {
     app_.log(kTag, "provider module missing from this build: " + name->second);
@@ -296,7 +302,7 @@ std::string AdSettings::remote_settings_url() const {
   const pf::Json coppa = app_.session.is_object() && app_.session.contains("coppa") ? app_.session["coppa"] : pf::Json();
   q.emplace_back("as", !coppa.is_null() && pf::to_text(coppa) == "false" ? "1" : "0");
   if (app_.setting("admob_mediation") || app_.setting("ironsource_mediation")) q.emplace_back("med", "1");
-  std::string url = scheme + host + "/ads/get_settings_v3.php";
+  std::string url = url_override.empty() ? scheme + host + "/ads/get_settings_v3.php" : url_override;
   char sep = '?';
   for (const auto& [k, v] : q) {
     url += sep + k + "=" + percent_encode(v);

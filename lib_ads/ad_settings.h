@@ -59,6 +59,9 @@ class ProviderHost {
 
   std::map<std::string, std::string> provider_modules;
   std::map<std::string, ProviderRecord> providers_data;
+  // When set, makes every module in place of the catalogue (which it gets
+  // to reach the modules it keeps): the simulated ads of debug runs.
+  std::function<ProviderLibPtr(ProviderContext&, const ProviderCatalog&)> module_source;
 
   // The module of a provider key, made on first use; null when the key has
   // no module in this build.
@@ -138,6 +141,8 @@ class AdSettings {
   std::set<std::string> hook_names;
   bool is_eu = false;
   bool interstitials_disabled = false;  // set by every parse
+  // Debug builds: replaces scheme, host and path of the request.
+  std::string url_override;
 
   void load_settings();
   // Checks the document and writes its priorities back as numbers.

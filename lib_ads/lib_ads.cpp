@@ -44,6 +44,14 @@ struct LibAdsV2::LoadingScreen {
 LibAdsV2::LibAdsV2(App& app, ProviderCatalog catalog)
     : utils(app), cmp(app), providers(app, utils, std::move(catalog)), ad_settings(app, utils, providers), data(app),
       app_(app) {
+  if (app.debug() && app.setting("force_simulated_ads")) {
+    simulated = std::make_shared<SimulatedAds>(app);
+    std::weak_ptr<SimulatedAds> weak = simulated;
+    providers.module_source = [weak](ProviderContext& ctx, const ProviderCatalog& real) -> ProviderLibPtr {
+      auto s = weak.lock();
+      return s ? s->get_lib_ads_simulated_plugin(ctx, real) : nullptr;
+    };
+  }
   const bool debug = app.debug();
   const bool ironsource = app.setting("ironsource_mediation");
   SUSPEND_REINIT_TIME = debug ? 600 : 3600;
@@ -74,6 +82,11 @@ LibAdsV2::~LibAdsV2() {
   auto& bus = app_.rt.bus();
   if (interstitial_listener_) bus.remove(interstitial_listener_);
   if (ads_response_listener_) bus.remove(ads_response_listener_);
+  for (auto id : {video_listener_, banner_listener_, panel_listener_})
+    if (id) bus.remove(id);
+  for (auto id : panel_ui_listeners_) bus.remove(id);
+  test_dispatch_.cancel();
+  if (banner_bg) banner_bg->removeSelf();
   if (system_listener_) app_.rt.remove_system_listener(system_listener_);
 }
 
@@ -106,7 +119,7 @@ void LibAdsV2::init() {
   if (system_listener_) app_.rt.remove_system_listener(system_listener_);
   system_listener_ = app_.rt.add_system_listener([this](const std::string& type) { on_system_event(type); });
   const bool forced_simulated = app_.debug() && app_.setting("force_simulated_ads");
-  if (app_.device_facts().simulator && !forced_simulated) {
+  if (app_.device_facts().simulator && !forced_simulated && !skip_simulator_check) {
     app_.rt.log().always("WARNING: LIB_ADS NOT AVAILABLE ON SIMULATOR! EXITING ...");
     dispatch_state("init", "ads_disabled", "is_simulator");
     return;
@@ -170,8 +183,7 @@ void LibAdsV2::continue_init() {
   can_serve_ads.reset();
   data.load_data_file();
   ad_settings.load_settings();
-  const bool remote_disabled = false;  // the debug panel's switch is not part of this build
-  if (ad_settings.should_update_settings(data, remote_disabled))
+  if (ad_settings.should_update_settings(data, get_remote_settings_disabled))
     ad_settings.get_remote_settings(data, [this] { on_settings_updated(); });
   else
     on_settings_updated();
@@ -195,7 +207,27 @@ void LibAdsV2::on_settings_updated() {
   auto& bus = app_.rt.bus();
   if (interstitial_listener_) bus.remove(interstitial_listener_), interstitial_listener_ = 0;
   if (ad_settings.road_map.contains("interstitial"))
-    interstitial_listener_ = bus.add("interstitial_event", [this](const pf::Json& e) { return on_interstitial_event(e); });
+    interstitial_listener_ = bus.add("interstitial_event", [this](const pf::Json& e) {
+      on_interstitial_event(e);
+      if (app_.debug() && on_interstitial_event_test) on_interstitial_event_test(e);
+      return false;
+    });
+  struct {
+    const char* unit;
+    const char* event;
+    pf::ListenerId* id;
+    void (LibAdsV2::*handler)(const pf::Json&);
+  } const unit_listeners[] = {{"video", "video_event", &video_listener_, &LibAdsV2::on_video_event},
+                              {"banner", "banner_event", &banner_listener_, &LibAdsV2::on_banner_event},
+                              {"panel", "panel_event", &panel_listener_, &LibAdsV2::on_panel_event}};
+  for (const auto& u : unit_listeners) {
+    if (*u.id) bus.remove(*u.id), *u.id = 0;
+    if (ad_settings.road_map.contains(u.unit))
+      *u.id = bus.add(u.event, [this, handler = u.handler](const pf::Json& e) {
+        (this->*handler)(e);
+        return false;
+      });
+  }
   if (ads_response_listener_) bus.remove(ads_response_listener_);
   ads_response_listener_ = bus.add("ads_response", [this](const pf::Json& e) {
     app_.log(kTag, "ads_response: " + e.dump());
@@ -223,11 +255,14 @@ void LibAdsV2::set_preload_timer(const std::string& unit, std::optional<double> 
       return;
     can_serve_ads->insert(unit);
     if (unit == "interstitial") preload_interstitial();
-    else app_.log(kTag, unit + " ads: not part of this build");
+    else if (unit == "video") preload_video();
+    else if (unit == "banner") show_banner();
+    else if (unit == "panel") preload_panel();
   });
 }
 
 bool LibAdsV2::ad_unit_enabled(const std::string& unit) const {
+  if (ad_unit_enabled_override) return ad_unit_enabled_override(unit);
   const bool allowed = app_.setting("showAds") || (unit == "video" && show_rewarded);
   auto rm = ad_settings.road_map.find(unit);
   return allowed && rm != ad_settings.road_map.end() && !rm->second.hooks.empty();
@@ -309,29 +344,6 @@ void LibAdsV2::on_system_event(const std::string& type) {
       initialized = false;
       init();
     }
-  }
-}
-
-void LibAdsV2::hide_banner(bool destroy, bool keep_state) {
-  if (!keep_state) keep_banner_hidden = true;
-  auto rm = ad_settings.road_map.find("banner");
-  if (rm == ad_settings.road_map.end()) return;
-  for (const auto& hook : rm->second.hooks) {
-    auto rec = providers.providers_data.find(hook.p);
-    if (rec == providers.providers_data.end() || !rec->second.lib) continue;
-    auto lib = rec->second.lib;
-    if (destroy ? bool(lib->destroy_banner) : bool(lib->hide_banner)) (destroy ? lib->destroy_banner : lib->hide_banner)(hook);
-  }
-}
-
-void LibAdsV2::hide_panel(bool keep_state) {
-  if (!keep_state) keep_panel_hidden = true;
-  auto rm = ad_settings.road_map.find("panel");
-  if (rm == ad_settings.road_map.end()) return;
-  for (const auto& hook : rm->second.hooks) {
-    auto rec = providers.providers_data.find(hook.p);
-    if (rec != providers.providers_data.end() && rec->second.lib && rec->second.lib->hide_panel)
-      rec->second.lib->hide_panel(hook);
   }
 }
 

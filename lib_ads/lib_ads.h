@@ -8,20 +8,22 @@
 // and raises `interstitialClose` when an ad is over. A resume after a
 // suspend longer than `SUSPEND_REINIT_TIME` starts it afresh.
 //
-// Rewarded videos, banners and panels have their road maps and preload
-// timers here; their walks are not part of this build, so their units' steps
-// only leave a debug line.
+// Rewarded videos, banners and panels walk their own waterfalls
+// (lib_ads_units.cpp); the debug panel and debug parameters are in
+// lib_ads_debug.cpp.
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/lib_ads_iface.h"
 #include "lib_ads/ad_settings.h"
 #include "lib_ads/lib_ads_utils.h"
 #include "lib_ads/lib_cmp.h"
+#include "lib_ads/simulated_ads.h"
 #include "platform/core/ids.h"
 #include "platform/display/node.h"
 #include "platform/time/timers.h"
@@ -78,9 +80,52 @@ class LibAdsV2 : public LibAds {
   void set_ads_displayed_logging(bool flag) { ads_displayed_logging = flag; }
   bool get_ads_displayed_logging() const { return ads_displayed_logging; }
 
-  // --- banners and panels, as far as interstitials need them ---
+  // --- rewarded videos ---
+  void preload_video();
+  // Shows the loaded video; the outcome comes as `rewarded_video_event`.
+  void show_video(const std::string& hook_name = "");
+  struct VideoReady {
+    bool ready = false;
+    std::string reason;
+  };
+  VideoReady is_video_ready(const std::string& hook_name = "", bool check_only = false);
+  bool check_is_video_ready(const std::string& hook_name = "") { return is_video_ready(hook_name, true).ready; }
+  // The data file's category of the per-name view logs, apart from the
+  // library's own keys so that no hook name can clash with them.
+  static constexpr const char* kVideoViews = "rewarded_video_views";
+
+  // --- banners and panels ---
+  bool show_banner(bool next = false, bool keep_state = false);
   void hide_banner(bool destroy = false, bool keep_state = false);
+  void show_admob_banner(bool flag) { flag ? void(show_banner()) : hide_banner(); }
+  // The in-house banner: switched off for good (answers false).
+  bool show_tovira_banner(bool flag);
+  void show_banner_border(bool show, const Hook* hook = nullptr, bool remove = false);
+  void preload_panel(bool next = false);
+  bool show_panel(bool hide = false, bool keep_state = false);
+  bool load_kidoz_panel(bool hide = false, bool keep_state = false) { return show_panel(hide, keep_state); }
   void hide_panel(bool keep_state = false);
+  void hide_kidoz_panel(bool keep_state = false) { hide_panel(keep_state); }
+
+  // --- debug tools ---
+  // The panel of buttons that drives every public operation, at (x, y).
+  pf::GroupPtr test(double x = 0, double y = 0);
+  // Debug builds only: shortens timings and switches fetches and the
+  // simulator check (keys as named in lib_ads_debug.cpp).
+  void set_debug_params(const pf::Json& params);
+  // Debug builds only: after `delay` ms raises "<unit>_event".
+  void dispatch_test_event(const std::string& unit, const pf::Json& params);
+  std::function<void(const pf::Json&)> on_interstitial_event_test;
+  // Debug builds with forced simulated ads: the fake providers, which
+  // stand in for every provider but the in-house one.
+  std::shared_ptr<SimulatedAds> simulated;
+  // What the simulated ads put in place of three operations while loaded.
+  std::function<VideoReady(const std::string&, bool)> is_video_ready_override;
+  std::function<bool(const std::string&)> ad_unit_enabled_override;
+  std::function<void(const std::string&)> show_video_override;
+  bool get_remote_settings_disabled = false;
+  bool skip_simulator_check = false;
+  std::optional<std::string> download_settings_url;
 
   // --- constants and state (the library's public table) ---
   double MIN_TIME_BETWEEN_ADS = 60;
@@ -114,6 +159,14 @@ class LibAdsV2 : public LibAds {
   bool ads_displayed_logging = true;
   int change_scene_counter = 0;
   bool keep_banner_hidden = false, keep_panel_hidden = true, panel_disabled_on_next_show = false;
+  bool first_open_checked_banner = false;
+  bool tovira_banner_disabled = true;
+  bool rewarded_video_success = false;
+  bool auto_load_video = true;
+  bool banner_border_enabled = false;
+  bool destroy_banner_on_no_fill = false;
+  std::function<bool()> check_allow_video_ads;
+  pf::NodePtr banner_bg;
   pf::NodePtr ad_loading_screen;
 
  private:
@@ -122,6 +175,13 @@ class LibAdsV2 : public LibAds {
   void dispatch_state(const std::string& phase, const std::string& result = "", const std::string& info = "");
   void on_system_event(const std::string& type);
   bool on_interstitial_event(const pf::Json& e);
+  void on_video_event(const pf::Json& e);
+  void on_banner_event(const pf::Json& e);
+  void on_panel_event(const pf::Json& e);
+  RoadMap* unit_map(const std::string& unit);
+  ProviderLibPtr lib_of(const Hook& hook);
+  // The next position of a banner or panel walk; nullopt at the pass end.
+  std::optional<int> next_position(RoadMap& rm);
   bool should_show_interstitial(const Hook& hook, bool check_only);
   void disable_xp_backfill_mode();
   void log_ads_displayed(const pf::Json& e);
@@ -133,7 +193,10 @@ class LibAdsV2 : public LibAds {
   std::shared_ptr<pf::Extension> nativeutils_;
   pf::ListenerId system_listener_ = 0;
   pf::ListenerId interstitial_listener_ = 0, ads_response_listener_ = 0;
-  int walk_depth_ = 0;
+  pf::ListenerId video_listener_ = 0, banner_listener_ = 0, panel_listener_ = 0;
+  std::vector<pf::ListenerId> panel_ui_listeners_;
+  pf::TimerHandle test_dispatch_;
+  int walk_depth_ = 0, video_depth_ = 0, banner_depth_ = 0, panel_depth_ = 0;
   struct LoadingScreen;
   std::shared_ptr<LoadingScreen> loading_;
   // Native answers that arrive after the library is gone are dropped.

@@ -74,6 +74,14 @@ struct StandInProvider {
   double close_ms = 500;
   int inits = 0;
   std::vector<std::string> loads, shows;  // hook pids, in call order
+  // Rewarded videos ("video_event"): readiness follows the last load's
+  // fill; a show ends with `video_end` ("playback_ended" success true,
+  // false, or none when null) and then "closed", `close_ms` later.
+  bool video_ready = false, ready_check = true;
+  pf::Json video_end = true;
+  // Banners ("banner_event" "show" with `fill`) and panels.
+  std::vector<std::string> banner_calls;  // "load pid", "hide pid", "destroy pid"
+  std::vector<std::string> panel_calls;
   pf::Json init_params;
 
   ProviderLibPtr make(App& app) {
@@ -99,6 +107,37 @@ struct StandInProvider {
     };
     lib->show_interstitial = show;
     lib->show_video = show;
+    lib->load_rewarded_video = [this, &app](const Hook& h) {
+      loads.push_back(h.pid);
+      if (!answer) return;
+      video_ready = fill;
+      app.rt.bus().dispatch({{"name", "video_event"}, {"provider", h.p}, {"action", "preload"}, {"success", fill}});
+    };
+    lib->show_rewarded_video = [this, &app](const Hook& h) {
+      shows.push_back(h.pid);
+      video_ready = false;
+      app.rt.bus().dispatch({{"name", "video_event"}, {"provider", h.p}, {"action", "displayed"}});
+      const pf::Json end = video_end;
+      const std::string p = h.p;
+      app.rt.timers().after(close_ms, [&app, end, p] {
+        if (!end.is_null())
+          app.rt.bus().dispatch({{"name", "video_event"}, {"provider", p}, {"action", "playback_ended"}, {"success", end}});
+        app.rt.bus().dispatch({{"name", "video_event"}, {"provider", p}, {"action", "closed"}});
+      });
+    };
+    if (ready_check) lib->is_rewarded_video_ready = [this](const Hook&) { return video_ready; };
+    lib->load_banner = [this, &app](const Hook& h) {
+      banner_calls.push_back("load " + h.pid);
+      if (answer) app.rt.bus().dispatch({{"name", "banner_event"}, {"provider", h.p}, {"action", "show"}, {"success", fill}});
+    };
+    lib->hide_banner = [this](const Hook& h) { banner_calls.push_back("hide " + h.pid); };
+    lib->destroy_banner = [this](const Hook& h) { banner_calls.push_back("destroy " + h.pid); };
+    lib->load_panel = [this, &app](const Hook& h) {
+      panel_calls.push_back("load " + h.pid);
+      if (answer) app.rt.bus().dispatch({{"name", "panel_event"}, {"provider", h.p}, {"action", "preload"}, {"success", fill}});
+    };
+    lib->show_panel = [this](const Hook& h) { panel_calls.push_back("show " + h.pid); };
+    lib->hide_panel = [this](const Hook& h) { panel_calls.push_back("hide " + h.pid); };
     return lib;
   }
 };
