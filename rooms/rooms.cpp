@@ -1,6 +1,7 @@
 #include "rooms/rooms.h"
 
 #include "rooms/attic/attic.h"
+#include "rooms/bathroom/game_bathroom.h"
 #include "rooms/bedroom/game_bedroom.h"
 #include "rooms/room_scene.h"
 
@@ -9,6 +10,7 @@ namespace duster {
 // One line per room, each registering its RoomSceneDef over the stand-in.
 void register_rooms(App& app) {
   register_room(app, game_attic_def());
+  register_room(app, game_bathroom_def());
   register_room(app, game_bedroom_def());
 }
 

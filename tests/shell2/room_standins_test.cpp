@@ -19,6 +19,7 @@ TEST(RoomStandIns, EveryRoomShowsItsNameAndReturnsToTheTownQuit) {
   g.go("game_town");
   for (int id = 1; id <= 7; ++id) {
     SCOPED_TRACE(room_scene(id));
+    if (!has_room_standin(rooms_def()[size_t(id)].room)) continue;  // a built room
     ASSERT_TRUE(g.app->costumers);
     // Serve a waiting customer by hand, as a tap would.
     auto& list = *g.app->costumers;

@@ -1,0 +1,66 @@
+#pragma once
+// The bathroom entered through its room scene, as the town enters it.
+#include "rooms/bathroom/bath.h"
+#include "rooms/bathroom/game_bathroom.h"
+#include "rooms/bathroom/toilet.h"
+#include "rooms/room_scene.h"
+#include "tests/shell3/room_fixture.h"
+
+namespace duster {
+
+class BathroomTest : public RoomTest {
+ public:
+  BathroomRoom& enter_bathroom(std::optional<std::vector<int>> wished) {
+    boot();
+    if (wished) {
+      app->costumers = std::vector<Costumer>{
+          {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 2, .minigames = *wished, .house_id = 1}};
+      app->current_costumer = 1;
+    }
+    register_scenes(*app);
+    room_scene = "game_bathroom";
+    register_room(*app, game_bathroom_def());
+    rt->scenes().go_to(room_scene);
+    return bathroom();
+  }
+  BathroomRoom& bathroom() {
+    auto* scene = dynamic_cast<RoomScene*>(rt->scenes().scene(room_scene));
+    return *dynamic_cast<BathroomRoom*>(scene->get_game_handle());
+  }
+  Interface& bui() { return *bathroom().interface; }
+  ToiletMinigame& open_toilet() {
+    h.advance(1500);  // the signs are revealed
+    tap(*item(bathroom(), "touch_2"));
+    h.advance(1100);
+    return *std::dynamic_pointer_cast<ToiletMinigame>(bathroom().scene.lock());
+  }
+  BathMinigame& open_bath() {
+    h.advance(1500);
+    tap(*item(bathroom(), "touch_1"));
+    h.advance(1100 + 300);  // faded in, the bin up
+    return *std::dynamic_pointer_cast<BathMinigame>(bathroom().scene.lock());
+  }
+  // Drags the tool by its origin along rows of its working point (the
+  // origin plus (dx, dy)) over the box and lets go.
+  void sweep(Tool& tool, double dx, double dy, double x0, double x1, double y0, double y1, double step = 10) {
+    auto& in = rt->input();
+    in.touch("began", tool.x, tool.y);
+    h.frames(1);
+    for (double y = y0; y <= y1; y += 15) {
+      for (double x = x0; x <= x1; x += step) in.touch("moved", x - dx, y - dy);
+      h.frames(1);
+    }
+    in.touch("ended", tool.x, tool.y);
+  }
+  // Touches the tool at its origin plus (dx, dy) and moves it so that its
+  // origin lands on `to`.
+  void grab_to(const pf::Node& tool, double dx, double dy, pf::Point to) {
+    auto& in = rt->input();
+    in.touch("began", tool.x + dx, tool.y + dy);
+    h.frames(2);
+    in.touch("moved", to.x + dx, to.y + dy);
+    h.frames(1);
+  }
+};
+
+}  // namespace duster
