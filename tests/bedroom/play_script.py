@@ -3,7 +3,7 @@
 closing check runs it:
 
     python3 tests/bedroom/play_script.py > /tmp/bedroom.script
-    build/dusterlings --headless --seed 7 --documents DIR --run-for 217000 \
+    build/dusterlings --headless --seed 20 --documents DIR --run-for 217000 \
         --script /tmp/bedroom.script --debug
 
 Seed 7 puts the bedroom's customer (the elephant, bubble at 142,120) first
