@@ -104,18 +104,18 @@ def normalise(raw, where):
 def _trace_spec(s, what):
     if not isinstance(s["trace"], str) or not s["trace"]:
         raise GeometryError(f"{what}: trace names a picture of the resources")
-    spec = {"trace": s["trace"], "scale": float(s.get("scale", 1))}
+    opts = {"trace": s["trace"], "scale": float(s.get("scale", 1))}
     if "origin" in s:
         o = s["origin"]
         if not (isinstance(o, list) and len(o) == 2 and all(isinstance(x, (int, float)) for x in o)):
             raise GeometryError(f"{what}: origin must be [x, y] in points of the picture")
-        spec["origin"] = [float(o[0]), float(o[1])]
+        opts["origin"] = [float(o[0]), float(o[1])]
     for key, default in (("tolerance", 0.5), ("alpha", 128), ("min_area", 4)):
         v = s.get(key, default)
         if not isinstance(v, (int, float)) or v < 0:
             raise GeometryError(f"{what}: {key} must be a number of 0 or more")
-        spec[key] = float(v)
-    return spec
+        opts[key] = float(v)
+    return opts
 
 
 def traced_pictures(path):
@@ -202,9 +202,9 @@ def _simplify_loop(loop, tol):
     return a[:-1] + b[:-1]
 
 
-def trace(spec, picture_path, size):
-    """The outer outlines of the picture's opaque parts (alpha >= the spec's
-    alpha) as polygons in points from the spec's origin (default the
+def trace(opts, picture_path, size):
+    """The outer outlines of the picture's opaque parts (alpha >= the trace's
+    alpha) as polygons in points from the trace's origin (default the
     picture's centre), each vertex within `tolerance` points of the pixel
     outline; parts smaller than min_area square points are left out."""
     from PIL import Image
@@ -213,21 +213,21 @@ def trace(spec, picture_path, size):
     im = Image.open(hd if os.path.isfile(hd) else picture_path).convert("RGBA")
     w, h = size
     k = im.width / w                                   # pixels a point
-    inside = np.asarray(im.getchannel("A")) >= spec["alpha"]
-    ox, oy = spec.get("origin", [w / 2, h / 2])
+    inside = np.asarray(im.getchannel("A")) >= opts["alpha"]
+    ox, oy = opts.get("origin", [w / 2, h / 2])
     polys = []
     for loop in _loops(inside):
         a = _area(loop) / (k * k)
-        if a < spec["min_area"]:
+        if a < opts["min_area"]:
             continue                                   # a hole (negative) or a speck
         # the middles of the pixel edges: a diagonal's steps shrink to a
         # quarter pixel either side of the line
         mids = [((x + loop[i - 1][0]) / (2 * k), (y + loop[i - 1][1]) / (2 * k)) for i, (x, y) in enumerate(loop)]
-        pts = _simplify_loop(mids, spec["tolerance"])
+        pts = _simplify_loop(mids, opts["tolerance"])
         if len(pts) >= 3:
-            polys.append([[(x - ox) * spec["scale"], (y - oy) * spec["scale"]] for x, y in pts])
+            polys.append([[(x - ox) * opts["scale"], (y - oy) * opts["scale"]] for x, y in pts])
     if not polys:
-        raise GeometryError(f"{picture_path}: nothing to trace (no pixel of alpha {spec['alpha']:g} or more)")
+        raise GeometryError(f"{picture_path}: nothing to trace (no pixel of alpha {opts['alpha']:g} or more)")
     return polys
 
 

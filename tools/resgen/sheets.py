@@ -138,18 +138,18 @@ def _number(entry, key, default):
         raise ValueError(f"{key}= must be a number, got '{v}'")
 
 
-def _frame_numbers(spec, count, where):
+def _frame_numbers(frames_text, count, where):
     """"1-3" -> start/count; "4,3,2,1" (or one number) -> a frame list."""
     try:
-        if "-" in spec:
-            a, b = (int(v) for v in spec.split("-", 1))
+        if "-" in frames_text:
+            a, b = (int(v) for v in frames_text.split("-", 1))
             nums, ranged = list(range(a, b + 1)), True
         else:
-            nums, ranged = [int(v) for v in spec.split(",")], False
+            nums, ranged = [int(v) for v in frames_text.split(",")], False
     except ValueError:
-        raise ValueError(f"{where}: frames '{spec}' must be 'A-B' or 'A,B,...'")
+        raise ValueError(f"{where}: frames '{frames_text}' must be 'A-B' or 'A,B,...'")
     if not nums or any(k < 1 or k > count for k in nums):
-        raise ValueError(f"{where}: frames '{spec}' lie outside the sheet's {count} frames")
+        raise ValueError(f"{where}: frames '{frames_text}' lie outside the sheet's {count} frames")
     return nums, ranged
 
 
