@@ -57,7 +57,17 @@ void StandInRoomScene::onBackButtonPressed() {
   if (room_obj_ && room_obj_->interface) room_obj_->interface->onBackButtonPressed();
 }
 
-bool has_room_standin(const std::string& room) { return room != "attic" && room != "bathroom" && room != "bedroom"; }
+bool has_room_standin(const std::string& room) {
+  // The built rooms, one a line.
+  static const char* const built[] = {
+      "attic",
+      "bathroom",
+      "bedroom",
+  };
+  for (const char* b : built)
+    if (room == b) return false;
+  return true;
+}
 
 void register_room_standins(App& app) {
   for (int id = 1; id < int(rooms_def().size()); ++id) {
