@@ -277,7 +277,7 @@ void add_banner_sticker_button(PanelBuilder& panel, NetworkAdapter& a) {
     if (a.plugin_offers("set_auto_banner_sticker")) {
       a.call("set_auto_banner_sticker", {a.auto_banner_sticker, a.banner_sticker_image});
       a.debug("get_auto_banner_sticker: " + a.call("get_auto_banner_sticker").dump());
-      a.call("show_banner_sticker", {a.auto_banner_sticker});
+      a.call("show_banner_sticker", pf::Json::array({a.auto_banner_sticker}));
     }
     PanelBuilder::relabel(b, label());
   });

@@ -123,7 +123,9 @@ TEST_P(Mapping, EachReportGivesItsResultLogAndCache) {
     EXPECT_EQ(r[0]["action"], row.action);
     EXPECT_EQ(r[0].contains("success") ? r[0]["success"] : J(), row.success);
     EXPECT_EQ(r[0].contains("info"), row.info);
-    if (row.info) EXPECT_EQ(r[0]["info"], "why");
+    if (row.info) {
+      EXPECT_EQ(r[0]["info"], "why");
+    }
     EXPECT_EQ(r[0]["_event"]["status"], row.status);  // the report itself rides along
   }
   const std::string category = "ads_" + key;

@@ -34,6 +34,7 @@ TEST_F(AdapterTest, IronsourceModesFromTheSettings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings.dump());
+    h.clear_log();
     boot("play", c.settings);
     install_network("ironsource");
     auto& a = make("ironsource");

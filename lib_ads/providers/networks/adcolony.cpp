@@ -38,7 +38,7 @@ std::vector<MappingRow> adcolony_rows() {
   const std::string I = "interstitial_event", V = "video_event";
   auto init_success = row("init", "success", "", "", {}, false, "");
   init_success.then = [](NetworkAdapter& a, const J&) {
-    if (a.plugin()) a.call("set_test_mode", {test_mode(a)});
+    if (a.plugin()) a.call("set_test_mode", J::array({test_mode(a)}));
   };
   return {
       row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
@@ -62,7 +62,7 @@ std::vector<OperationRow> adcolony_operations() {
   std::vector<OperationRow> ops;
   ops.push_back({.name = "set_test_mode", .custom = [](NetworkAdapter& a, const J& flag) {
                    a.debug("set_test_mode");
-                   if (a.plugin()) a.call("set_test_mode", {flag});
+                   if (a.plugin()) a.call("set_test_mode", J::array({flag}));
                  }});
   ops.push_back({.name = "load_interstitial",
                  .needs = {"sid"},
@@ -78,7 +78,7 @@ std::vector<OperationRow> adcolony_operations() {
                    a.log("rewarded_show");
                    if (!a.plugin() || F(p, "sid").is_null() || !a.rewarded_ready(p)) return;
                    a.rewarded_video_preloaded = false;
-                   a.call("show_video", {F(p, "sid")});
+                   a.call("show_video", J::array({F(p, "sid")}));
                  }});
   return ops;
 }
@@ -134,7 +134,7 @@ NetworkTable adcolony_table(ProviderContext&) {
     if (!a.plugin()) return;
     a.call("init", {F(params, "pid"), zones, a.utils().gdpr_consent, a.utils().gdpr_request});
     // On "itunes" test mode waits for the SDK's own start report.
-    if (a.store() != "itunes") a.call("set_test_mode", {test_mode(a)});
+    if (a.store() != "itunes") a.call("set_test_mode", J::array({test_mode(a)}));
   };
   t.operations = adcolony_operations();
   t.rewarded_ready = ReadySpec{.call = "is_video_loaded", .args = nullptr, .cache_fallback = false};

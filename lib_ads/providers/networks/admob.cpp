@@ -73,7 +73,7 @@ J test_devices(const NetworkAdapter& a) {
 
 void pause_admob(NetworkAdapter& a, bool flag) {
   a.debug(std::string("pause_admob ") + (flag ? "true" : "false"));
-  if (a.store() != "itunes") a.bridge_call({flag ? "on_pause" : "on_resume"});
+  if (a.store() != "itunes") a.bridge_call(J::array({flag ? "on_pause" : "on_resume"}));
 }
 
 void check_async(NetworkAdapter& a) {
@@ -104,7 +104,7 @@ std::vector<OperationRow> admob_operations() {
     r.bridge = [](NetworkAdapter& a, const J&) {
       a.bridge_call({"isLoaded", kEmpty, kEmpty, kEmpty, kEmpty}, [&a](const J& answer) {
         a.debug("is loaded: " + answer.dump());
-        if (answer.is_boolean() && answer.get<bool>()) a.bridge_call({"show_interstitial"});
+        if (answer.is_boolean() && answer.get<bool>()) a.bridge_call(J::array({"show_interstitial"}));
       });
     };
     ops.push_back(r);
@@ -132,12 +132,12 @@ std::vector<OperationRow> admob_operations() {
   }
   {
     OperationRow r{.name = "show_banner", .call = "show_banner"};
-    r.bridge = [](NetworkAdapter& a, const J&) { a.bridge_call({"show_banner"}); };
+    r.bridge = [](NetworkAdapter& a, const J&) { a.bridge_call(J::array({"show_banner"})); };
     ops.push_back(r);
   }
   {
     OperationRow r{.name = "hide_banner", .call = "hide_banner"};
-    r.bridge = [](NetworkAdapter& a, const J&) { a.bridge_call({"hide_banner"}); };
+    r.bridge = [](NetworkAdapter& a, const J&) { a.bridge_call(J::array({"hide_banner"})); };
     ops.push_back(r);
   }
   ops.push_back({.name = "destroy_banner",
@@ -148,7 +148,7 @@ std::vector<OperationRow> admob_operations() {
                  .custom = [](NetworkAdapter& a, const J& flag) { pause_admob(a, flag.is_boolean() && flag.get<bool>()); }});
   ops.push_back({.name = "destroy_admob", .custom = [](NetworkAdapter& a, const J&) {
                    a.debug("destroy_admob");
-                   a.bridge_call({"on_destroy"});
+                   a.bridge_call(J::array({"on_destroy"}));
                  }});
   {
     OperationRow r{.name = "load_rewarded_video", .needs = {"pid"}, .log = "rewarded_load", .call = "load_video"};
@@ -166,7 +166,7 @@ std::vector<OperationRow> admob_operations() {
     r.bridge = [](NetworkAdapter& a, const J&) {
       if (!a.rewarded_video_preloaded.value_or(false)) return;
       a.rewarded_video_preloaded = false;
-      a.bridge_call({"show_video"});
+      a.bridge_call(J::array({"show_video"}));
     };
     ops.push_back(r);
   }
@@ -251,9 +251,9 @@ void admob_panel(PanelBuilder& panel, NetworkAdapter& a, const J& params) {
     a.debug(std::string("video ready: ") + (a.rewarded_ready(rewarded) ? "true" : "false"));
   });
   panel.new_group();
-  panel.button("Set Test Devices", [&a](auto&) { a.call_if_offered("set_test_devices", {test_devices(a)}); });
+  panel.button("Set Test Devices", [&a](auto&) { a.call_if_offered("set_test_devices", J::array({test_devices(a)})); });
   panel.button("List Test Devices", [&a](auto&) { a.call_if_offered("list_test_devices"); });
-  panel.button("Clear Test Devices", [&a](auto&) { a.call_if_offered("set_test_devices", {J::array()}); });
+  panel.button("Clear Test Devices", [&a](auto&) { a.call_if_offered("set_test_devices", J::array({J::array()})); });
   panel.new_group();
   panel.button("Ad Inspector", [&a](auto&) {
     if (!a.call_if_offered("open_ad_inspector")) a.debug("ad inspector not available");
@@ -288,11 +288,11 @@ NetworkTable admob_table(ProviderContext& ctx) {
   t.init.needs_plugin = false;
   t.init.listener_always = true;
   t.init.start = [mediation](NetworkAdapter& a, const J& params) {
-    a.call_if_offered("set_init_on_background_thread", {true});
+    a.call_if_offered("set_init_on_background_thread", J::array({true}));
     if (a.plugin_offers("init") && !F(params, "sid").is_null())
       a.call("init", {F(params, "sid"), a.utils().gdpr_consent, a.utils().gdpr_request, mediation});
-    a.call_if_offered("set_test_devices", {test_devices(a)});
-    a.call_if_offered("set_test_mode", {or_default(a.setting("ads_test_mode"), false)});
+    a.call_if_offered("set_test_devices", J::array({test_devices(a)}));
+    a.call_if_offered("set_test_mode", J::array({or_default(a.setting("ads_test_mode"), false)}));
     if (a.call_if_offered("set_auto_banner_sticker", {a.auto_banner_sticker, a.banner_sticker_image}))
       a.debug("auto_banner_sticker: " + a.call("get_auto_banner_sticker").dump());
   };

@@ -113,7 +113,7 @@ NetworkTable applovin_table(ProviderContext& ctx) {
   t.init.start = [](NetworkAdapter& a, const J&) {
     if (!a.plugin()) return;
     a.call("init", {a.utils().gdpr_consent, a.utils().gdpr_request});
-    a.call("set_test_mode", {or_default(a.setting("ads_test_mode"), false)});
+    a.call("set_test_mode", J::array({or_default(a.setting("ads_test_mode"), false)}));
   };
   t.operations = applovin_operations();
   t.rewarded_ready = ReadySpec{.call = "is_video_loaded", .args = zone, .cache_fallback = false};

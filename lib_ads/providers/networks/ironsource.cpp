@@ -157,7 +157,7 @@ std::vector<OperationRow> ironsource_operations(bool banners) {
 // the settings ask for the suite.
 std::shared_ptr<pf::ImageButton> load_test_suite(NetworkAdapter& a, Ironsource& v, bool force) {
   if ((!a.app().debug() && !force) || !on(a, "ironsource_test_suite")) return nullptr;
-  if (!a.call_if_offered("enable_test_suite", {true})) a.debug("test suite not available");
+  if (!a.call_if_offered("enable_test_suite", J::array({true}))) a.debug("test suite not available");
   if (!v.test_suite_button) {
     pf::ButtonOptions o = PanelBuilder::look("IS Test Suite");
     const auto& d = a.app().rt.display();
@@ -293,14 +293,14 @@ NetworkTable ironsource_table(ProviderContext& ctx) {
       const J value = a.setting(key);
       if (a.plugin_offers(call) && !value.is_null()) {
         a.debug(text + value.dump());
-        a.call(call, {value});
+        a.call(call, J::array({value}));
       }
     }
     if (a.plugin_offers("set_banners_enabled")) {
       a.debug("Set ironsource banners_enabled to: " + flag(v->banners));
-      a.call("set_banners_enabled", {v->banners});
+      a.call("set_banners_enabled", J::array({v->banners}));
     }
-    if (v->impressions && a.call_if_offered("enable_impression_listener", {true}))
+    if (v->impressions && a.call_if_offered("enable_impression_listener", J::array({true})))
       a.listen("IronsourceImpressionEvent", [&a, v](const J& e) { on_impression(a, *v, e); });
     if (a.app().debug()) load_test_suite(a, *v, false);
     a.call("init", {F(params, "pid"), a.utils().gdpr_consent, a.utils().gdpr_request, v->mediation, true, v->demand_only,
