@@ -15,7 +15,8 @@ constexpr std::string_view kTag = "EXTENSIONS";
 // ---- Extension ------------------------------------------------------------
 
 Json Extension::call(const std::string& operation, const Json& args, const ExtensionCallback& callback) {
-  if (calls_.size() >= kCallLogLimit) calls_.erase(calls_.begin(), calls_.begin() + kCallLogLimit / 4);
+  if (const size_t limit = call_log_limit(); limit > 0 && calls_.size() >= limit)
+    calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(limit / 4 + 1));
   calls_.push_back({operation, args, host_.clock().now_ms()});
   if (!offers(operation)) {
     host_.log().debug(kTag, name_ + " does not offer " + operation);

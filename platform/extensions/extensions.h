@@ -13,7 +13,9 @@
 // - Every call is recorded (operation, arguments, time) whether or not it is
 //   offered; a call of an operation that is not offered returns null and
 //   writes a debug line (tag "EXTENSIONS"). The record keeps the latest
-//   `kCallLogLimit` calls at most (a long run keeps calling its SDKs).
+//   `kCallLogLimit` calls at most (a long run keeps calling its SDKs); an
+//   AppendingExtension keeps every call, as its owner bounds it (the
+//   analytics stand-ins keep all in debug runs and tests).
 // - Answers a stand-in schedules for later (Extension::later) belong to it:
 //   removing or replacing it on the host cancels the ones still pending, as
 //   an extension that is gone answers nothing.
@@ -62,7 +64,7 @@ struct ExtensionCall {
 
 class Extension {
  public:
-  // How many calls the record keeps; the oldest quarter goes when it is full.
+  // How many calls the record keeps; about the oldest quarter goes when it is full.
   static constexpr size_t kCallLogLimit = 4000;
 
   Extension(std::string name, Extensions& host) : name_(std::move(name)), host_(host) {}
@@ -83,6 +85,8 @@ class Extension {
   void clear_calls() { calls_.clear(); }
   // Cancels every answer scheduled through later() that has not run yet.
   void cancel_pending();
+  // How many calls the record keeps (0: all).
+  virtual size_t call_log_limit() const { return kCallLogLimit; }
 
  protected:
   // Answers an offered operation.
@@ -148,6 +152,7 @@ class AppendingExtension : public StubExtension {
  public:
   AppendingExtension(std::string name, Extensions& host, Storage& storage, const std::vector<std::string>& operations,
                      std::string file = "analytics.log");
+  size_t call_log_limit() const override { return 0; }
 
  protected:
   Json handle(const std::string& operation, const Json& args, const ExtensionCallback& callback) override;
