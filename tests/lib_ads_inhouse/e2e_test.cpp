@@ -2,6 +2,7 @@
 // hosts pointed at a loopback ad server: the toilet of the bathroom played
 // to its end (the bathroom's own script, seed 6), whose end popup shows an
 // in-house interstitial; the back key closes it and the popup pays its coin.
+// With DUSTER_E2E_SCREENSHOT set it also leaves build/lib_ads_inhouse_e2e.png.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -51,18 +52,22 @@ TEST(InhouseEndToEnd, AFinishedMinigameShowsAnInhouseInterstitial) {
   pf::Json creative = fixture_json("creative_basic.json");
   creative["assets"] = {{"icon", img + "icon.png"}, {"banner", img + "banner.png"}, {"button", img + "button.png"}};
   server.creative({{"success", true}, {"request_id", "E2E"}, {"assets", creative}});
-  server.tpl({{"success", true}, {"template", fixture_json("layout_basic.json")}});
+  const fs::path work = fs::path(build) / "lib_ads_inhouse_e2e";
+  fs::remove_all(work);
+  fs::create_directories(work / "docs" / "xpcache");
+  // The template and the images are in the cache already, as after an
+  // earlier run: the headless game runs its frames back to back, far
+  // faster than the real time a chain of downloads needs, so the creative
+  // must be ready within one answer to come before the mini-game's end
+  // (the downloads themselves are the provider tests' business).
   const fs::path res = fs::path(build) / "res";
+  std::ofstream(work / "docs" / "xpcache" / "layout_basic") << fixture_json("layout_basic.json").dump();
   for (const char* n : {"icon", "banner", "button"}) {
     const std::string pic = read_file(res / (std::string(n) == "icon" ? "cross_v3/bakery_buddies-hd.png"
                                                                        : "cross_icon/xp_download_now_red-hd.png"));
-    server.image(std::string(n) + "-hd.png", pic);
-    server.image(std::string(n) + ".png", pic);
+    std::ofstream(work / "docs" / "xpcache" / (std::string(n) + "-hd.png"), std::ios::binary) << pic;
   }
 
-  const fs::path work = fs::path(build) / "lib_ads_inhouse_e2e";
-  fs::remove_all(work);
-  fs::create_directories(work / "docs");
   // A picture costs drawing every frame off-screen (minutes instead of
   // seconds), so it is taken only when asked for: DUSTER_E2E_SCREENSHOT=1.
   const bool picture = std::getenv("DUSTER_E2E_SCREENSHOT") != nullptr;
@@ -87,6 +92,10 @@ TEST(InhouseEndToEnd, AFinishedMinigameShowsAnInhouseInterstitial) {
     EXPECT_EQ(::pclose(p), 0) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
   }
   std::ofstream(work / "output.txt") << out;
+  {
+    std::ofstream log(work / "server.txt");
+    for (const auto& t : server.log()) log << t << "\n";
+  }
   auto has = [&](const std::string& s) { return out.find(s) != std::string::npos; };
   EXPECT_FALSE(has("Runtime error")) << "see " << (work / "output.txt");
   // The provider filled, the popup's request showed the creative, the back
@@ -98,7 +107,8 @@ TEST(InhouseEndToEnd, AFinishedMinigameShowsAnInhouseInterstitial) {
   EXPECT_GE(server.requests("&cn=loaded&rid=E2E").size(), 1u);  // and the next preload
   EXPECT_EQ(server.requests("&cn=displayed&rid=E2E").size(), 1u);
   EXPECT_EQ(server.requests("ref=ref&asku=").size(), 1u);
-  EXPECT_TRUE(fs::exists(work / "docs" / "xpcache" / "icon-hd.png"));
+  EXPECT_TRUE(server.requests("/img/").empty());  // the cache served them
+  EXPECT_TRUE(server.requests("&tpl=").empty());
 
   // The popup paid the mini-game's coin once the ad had closed.
   const size_t closed = out.find("[status] => closed");
