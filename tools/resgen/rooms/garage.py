@@ -187,9 +187,10 @@ def p_electric_lamp(c, e):
     w, h = c.w, c.h
     col = LAMP_COLOURS[e.opt("colour", "red")]
     if e.opt("lit"):
-        c.circle(w / 2, h * 0.42, min(w, h) * 0.48, rgba(lighter(col, 0.5), 0.55))
-        c.circle(w / 2, h * 0.42, min(w, h) * 0.33, lighter(col, 0.55))
-        c.circle(w / 2 - 4, h * 0.34, min(w, h) * 0.1, "#ffffffdd")
+        c.circle(w / 2, h * 0.42, min(w, h) * 0.48, rgba(lighter(col, 0.3), 0.45))
+        c.circle(w / 2, h * 0.42, min(w, h) * 0.34, lighter(col, 0.25), outline="#ffffff", width=2)
+        c.circle(w / 2, h * 0.42, min(w, h) * 0.16, lighter(col, 0.7))
+        c.circle(w / 2 - 4, h * 0.32, min(w, h) * 0.08, "#ffffff")
         return
     c.rect(w * 0.34, h * 0.66, w * 0.32, h * 0.26, STEEL_DARK, r=3)
     c.circle(w / 2, h * 0.42, min(w, h) * 0.32, col, outline=darker(col, 0.35), width=2)
