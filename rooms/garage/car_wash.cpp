@@ -29,6 +29,8 @@ struct StainPic {
   const char* name;
   double w, h;
 };
+const char* const kHammerSounds[] = {"garage_hammer_01", "garage_hammer_02", "garage_hammer_03"};
+const char* const kTowelSounds[] = {"kitchen_towel_01", "kitchen_towel_02", "kitchen_towel_03"};
 const StainPic kStains[] = {
     {"car_stain_11", 39, 48}, {"car_stain_12", 68, 90}, {"car_stain_13", 73, 63}, {"car_stain_14", 72, 67}};
 }  // namespace
@@ -128,6 +130,8 @@ void CarWashMinigame::make_scratches() {
       n->blendMode = copy == 0 ? pf::BlendMode::Add : pf::BlendMode::Multiply;
     }
     scratches.push_back(g);
+    r->module.debug_log("Scratch " + std::to_string(k) + " at " + std::to_string(g->x) + ", " + std::to_string(g->y) +
+                        " turned " + std::to_string(rot));
   }
 }
 
@@ -396,7 +400,7 @@ void CarWashMinigame::hammer_tick() {
     auto r = s ? s->room.lock() : nullptr;
     if (!s || !r) return;
     auto& rnd = s->app.rt.random();
-    if (s->app.sounds) s->app.sounds->play_sound("garage_hammer_0" + std::to_string(rnd.range(1, 3)));
+    if (s->app.sounds) s->app.sounds->play_sound(kHammerSounds[rnd.range(1, 3) - 1]);
     const int k = s->swing_target;
     int& h = s->hits[static_cast<size_t>(k) - 1];
     ++h;
@@ -467,7 +471,7 @@ bool CarWashMinigame::touch_cloth(pf::TouchEvent& e) {
   if (!stains) return true;
   auto at = at_tool(e, *cloth);
   if (stains->touch(at) && !(cloth->sound > 0 && app.rt.audio().is_playing(cloth->sound)) && app.sounds)
-    cloth->sound = app.sounds->play_sound("kitchen_towel_0" + std::to_string(app.rt.random().range(1, 3))).value_or(0);
+    cloth->sound = app.sounds->play_sound(kTowelSounds[app.rt.random().range(1, 3) - 1]).value_or(0);
   cloth->progress = stains->progress;
   if (cloth->progress >= 1 && !shine_started) {
     shine_started = true;
