@@ -1,18 +1,18 @@
-// The provider modules of this build, by module name. The network adapters
-// are the adapter engine over each network's table; the in-house provider
-// replaces its entry below with its own factory when it arrives, and until
-// then its key is served by a module that cannot reach its server.
+// The provider modules of this build, by module name: the in-house provider,
+// and the network adapters, each the adapter engine over its network's
+// table (Appodeal, which is not of that shape, its own class).
 #include "core/app.h"
 #include "lib_ads/provider_lib.h"
 #include "lib_ads/providers/appodeal.h"
 #include "lib_ads/providers/networks/networks.h"
+#include "lib_ads/providers/tovira/lib_ads_tovira.h"
 #include "platform/runtime/runtime.h"
 
 namespace duster {
 
 ProviderCatalog default_provider_catalog() {
   ProviderCatalog c;
-  c["lib_ads.lib_ads_tovira"] = [](ProviderContext& ctx) { return make_unavailable_provider(ctx, "LIB_ADS_TOVIRA"); };
+  c["lib_ads.lib_ads_tovira"] = [](ProviderContext& ctx) { return tovira::make_tovira_provider(ctx); };
   c["lib_ads.lib_ads_admob"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, admob_table(ctx)); };
   c["lib_ads.lib_ads_ironsource"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, ironsource_table(ctx)); };
   c["lib_ads.lib_ads_adcolony"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, adcolony_table(ctx)); };
