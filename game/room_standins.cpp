@@ -64,6 +64,7 @@ bool has_room_standin(const std::string& room) {
       "bathroom",
       "bedroom",
       "garage",
+      "livingroom",
   };
   for (const char* b : built)
     if (room == b) return false;
