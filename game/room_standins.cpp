@@ -63,6 +63,8 @@ bool has_room_standin(const std::string& room) {
       "attic",
       "bathroom",
       "bedroom",
+      "garage",
+      "livingroom",
   };
   for (const char* b : built)
     if (room == b) return false;
