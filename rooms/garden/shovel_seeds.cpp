@@ -118,6 +118,12 @@ bool HedgerowMinigame::touch_shovel(pf::TouchEvent& e) {
 void HedgerowMinigame::shovel_move() {
   auto& t = *shovel;
   std::weak_ptr<HedgerowMinigame> self = weak_self();
+  // The finger is down where the shovel was: it is the follow target
+  // until the finger moves or lets go.
+  auto snap = [&t] {
+    t.snapped = true;
+    t.next = Point{t.x, t.y};
+  };
   auto play = [this](const char* name) {
     if (app.sounds) app.sounds->play_sound(name);
   };
@@ -128,7 +134,7 @@ void HedgerowMinigame::shovel_move() {
       h.hint->hide();
       h.spot_hint->show();
       t.progress += 1;
-      t.snapped = true;
+      snap();
       start_transition(Key{h.dug.get()}, h.dug, {{"alpha", 1}}, {.time = 250, .delay = 125});
       t.load->xScale = t.load->yScale = 1;
       start_transition(key("load"), t.load, {{"alpha", 1}}, {.time = 250, .delay = 125});
@@ -151,7 +157,7 @@ void HedgerowMinigame::shovel_move() {
       if (h.spot->alpha < 1 || lengthOf(Point{h.spot->x, h.spot->y}, add(t, kDump)) >= 30) continue;
       h.spot_hint->hide();
       h.hint->show();
-      t.snapped = true;
+      snap();
       start_transition(Key{h.spot.get()}, h.spot, {{"alpha", 0}}, {.time = 250});
       start_transition(key("load"), t.load, {{"alpha", 1}, {"xScale", 1}, {"yScale", 1}}, {.time = 250, .delay = 125});
       const double sx = h.spot->x, sy = h.spot->y;
