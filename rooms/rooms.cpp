@@ -3,6 +3,7 @@
 #include "rooms/attic/attic.h"
 #include "rooms/bathroom/game_bathroom.h"
 #include "rooms/bedroom/game_bedroom.h"
+#include "rooms/garden/garden.h"
 #include "rooms/garage/game_garage.h"
 #include "rooms/livingroom/game_livingroom.h"
 #include "rooms/room_scene.h"
@@ -14,6 +15,7 @@ void register_rooms(App& app) {
   register_room(app, game_attic_def());
   register_room(app, game_bathroom_def());
   register_room(app, game_bedroom_def());
+  register_room(app, game_garden_def());
   register_room(app, game_garage_def());
   register_room(app, game_livingroom_def());
 }
