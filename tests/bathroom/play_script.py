@@ -152,11 +152,10 @@ def washing(s):
     # to the white one; a garment of the other kind flies home meanwhile.
     # A garment rides 20 above the finger (in the mini-game's points).
     baskets = {"color": (75, 300), "white": (345, 300)}
-    for _ in range(2):
-        for kind in ("color", "white"):
-            for y in range(180, 300, 15):
-                for x in range(120, 345, 16):
-                    s.drag((x, y), baskets[kind], 250, 100, aim=True)
+    for kind in ("color", "white"):
+        for y in range(180, 300, 15):
+            for x in range(120, 345, 16):
+                s.drag((x, y), baskets[kind], 250, 100, aim=True)
     s.t += 1500                    # the last drop; the door opens, the piles
     s.shot("washing_sorted.png")
     piles = {"color": (75, 270), "white": (345, 270)}
@@ -166,11 +165,10 @@ def washing(s):
         px, py = piles[kind]
         s.drag((px, py), (60, 229), 300, 1800, aim=True)
         # The bottle tipped over the drawer: the finger drifts slowly through
-        # the pour zone (17 to 43 right of the drawer point), twice if need be.
-        for ms in (40000, 20000):
-            s.drag(bottles[kind], (78, 144), ms, 1500)
-            if n == 0 and ms == 40000:
-                s.shot("washing_pour.png", -1500 - 2000)
+        # the pour zone (17 to 43 right of the drawer point) for 5 s.
+        s.drag(bottles[kind], (78, 144), 40000, 1500)
+        if n == 0:
+            s.shot("washing_pour.png", -1500 - 2000)
         s.t += 2000                # the drops gone, the drawer in, the button armed
         s.tap(107, 157, 0)         # start
         s.shot(f"washing_wash_{kind}.png", 6000)
@@ -181,7 +179,7 @@ def washing(s):
         # garment over a stretch of the line w + 40 wide, so 50 apart misses
         # none); a miss is back in the drum before the next drag.
         spots = [(x, y) for y in (228, 214, 242) for x in (54, 66, 42, 78)]
-        for p in range(2 * len(spots)):
+        for p in range(len(spots) + 4):
             q = spots[p % len(spots)]
             for x in range(14 + 25 * (p // len(spots)), 480, 50):
                 s.drag(q, (x, 100), 200, 520, aim=True)
