@@ -3,6 +3,8 @@
 #include "rooms/attic/attic.h"
 #include "rooms/bathroom/game_bathroom.h"
 #include "rooms/bedroom/game_bedroom.h"
+#include "rooms/garage/game_garage.h"
+#include "rooms/livingroom/game_livingroom.h"
 #include "rooms/room_scene.h"
 
 namespace duster {
@@ -12,6 +14,8 @@ void register_rooms(App& app) {
   register_room(app, game_attic_def());
   register_room(app, game_bathroom_def());
   register_room(app, game_bedroom_def());
+  register_room(app, game_garage_def());
+  register_room(app, game_livingroom_def());
 }
 
 }  // namespace duster
