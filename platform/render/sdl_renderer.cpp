@@ -178,29 +178,7 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
     for (const DrawItem& item : list.items)
       if (item.kind == kMaskBegin) list.unclipped[static_cast<size_t>(item.region)] = item.clip < 0 ? -1 : list.unclipped[static_cast<size_t>(item.clip)];
   }
-  std::vector<Prepared> prepared;
-  if (gpu_masks_) {
-    // What the masked nodes draw goes into their layers first, so that the
-    // target's own drawing is not cut in two by each change of target
-    // (a threaded rasteriser then waits for everything before the layer).
-    for (size_t i = 0; i < list.items.size(); ++i) {
-      if (list.items[i].kind != kMaskBegin) continue;
-      if (prepared.empty()) prepared.resize(list.items.size());
-      size_t end = i + 1;
-      for (int open = 1; end < list.items.size(); ++end) {
-        if (list.items[end].kind == kMaskBegin) ++open;
-        if (list.items[end].kind == kMaskEnd && --open == 0) break;
-      }
-      if (bake_mask(list, i)) {
-        prepared[i] = {Prepared::Baked, 0, end};
-      } else if (auto layer = open_layer(list.items[i], list, w, h)) {
-        draw_items(list, i + 1, end, w, h, prepared);
-        prepared[i] = {Prepared::Layer, *layer, end};
-      }
-      i = end;
-    }
-    SDL_SetRenderTarget(renderer_, target);
-  }
+  const std::vector<Prepared> prepared;  // every masked node is worked out as it comes
   draw_items(list, 0, list.items.size(), w, h, prepared);
   while (open_.size() > open_before) {  // a list always closes its layers; be safe
     if (open_.back().layer < layers_.size()) layers_[open_.back().layer].busy = false;
@@ -221,7 +199,7 @@ void SdlRenderer::draw_items(const DrawList& list, size_t from, size_t to, int w
     const DrawItem& item = list.items[i];
     if (item.kind == kMaskBegin) {
       const Prepared p = i < prepared.size() ? prepared[i] : Prepared{};
-      if (p.kind == Prepared::Baked || (p.kind == Prepared::None && !gpu_masks_ && bake_mask(list, i))) {
+      if (p.kind == Prepared::Baked || (p.kind == Prepared::None && bake_mask(list, i))) {
         draw_baked(list, i);
         i += 2;  // the image and the closing marker
       } else if (p.kind == Prepared::Layer) {

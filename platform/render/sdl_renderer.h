@@ -11,9 +11,8 @@
 // Masks: what a masked node draws goes into a layer of the target's size
 // (a render target texture from a small pool, cleared only inside the
 // mask's bounds) and is multiplied by the mask before it is laid over the
-// target. Where the renderer takes composed blend modes, the layers of a
-// list are drawn before the target's own drawing, and each is laid over
-// with premultiplied alpha in one pass through the mask's mesh: triangles
+// target. Where the renderer takes composed blend modes, the layer is laid
+// over with premultiplied alpha in one pass through the mask's mesh: triangles
 // over the mask's pixel centres whose vertex colours are the mask's values,
 // so that the interpolated colour scales the layer as a bilinear sample of
 // the mask would (a quadtree: cells that hide are left out, cells that show
