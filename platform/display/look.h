@@ -32,6 +32,8 @@ struct Mask {
   static std::shared_ptr<Mask> from_texture(const Texture& t);
   int width = 0, height = 0;  // pixels
   std::vector<uint8_t> value;
+  // What a renderer draws the mask with, made by it on first use.
+  mutable std::shared_ptr<Texture> picture;
   // The pixels that show something, [x0, x1) x [y0, y1) (empty: none);
   // worked out on first use.
   struct Shown {

@@ -4,9 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <functional>
-#include <map>
 #include <numbers>
 
 #include "platform/core/log.h"
@@ -86,12 +83,15 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
                                                     SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   if (SDL_SetRenderDrawBlendMode(renderer_, screen) == 0) screen_blend_ = screen;
 
-  // A masked layer, premultiplied, goes over with "one, one minus alpha",
-  // scaled by the mask through its mesh's vertex colours.
+  // Masks multiply the layer's colour and alpha by the mask's alpha; the
+  // layer, premultiplied by then, is laid over with "one, one minus alpha".
+  mask_blend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                           SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   over_blend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
                                            SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
                                            SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-  gpu_masks_ = SDL_SetRenderDrawBlendMode(renderer_, over_blend_) == 0;
+  gpu_masks_ = SDL_SetRenderDrawBlendMode(renderer_, mask_blend_) == 0 &&
+               SDL_SetRenderDrawBlendMode(renderer_, over_blend_) == 0;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
   placeholder_ = make_checker();
@@ -108,8 +108,6 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
 SdlRenderer::~SdlRenderer() {
   placeholder_.reset();
   for (Layer& l : layers_) SDL_DestroyTexture(l.tex);
-  for (auto& [node, b] : baked_)
-    if (b.tex) SDL_DestroyTexture(b.tex);
   alive_.reset();  // caches left on nodes and textures no longer destroy anything
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -167,6 +165,7 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
   DrawList& list = *lists_[depth_++];
   list.clear();
   build_draw_list(root, to_target, w, h, list);
+  int clip = -2;  // none set yet
   const size_t open_before = open_.size();
   if (!gpu_masks_) {
     // SDL's software renderer drops an image scaled up a lot whose copy is
@@ -178,47 +177,11 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
     for (const DrawItem& item : list.items)
       if (item.kind == kMaskBegin) list.unclipped[static_cast<size_t>(item.region)] = item.clip < 0 ? -1 : list.unclipped[static_cast<size_t>(item.clip)];
   }
-  const std::vector<Prepared> prepared;  // every masked node is worked out as it comes
-  draw_items(list, 0, list.items.size(), w, h, prepared);
-  while (open_.size() > open_before) {  // a list always closes its layers; be safe
-    if (open_.back().layer < layers_.size()) layers_[open_.back().layer].busy = false;
-    open_.pop_back();
-  }
-  for (const Prepared& p : prepared)
-    if (p.kind == Prepared::Layer) layers_[p.layer].busy = false;
-  --depth_;
-  ++trees_drawn_;
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderTarget(renderer_, before);
-}
-
-void SdlRenderer::draw_items(const DrawList& list, size_t from, size_t to, int w, int h,
-                             const std::vector<Prepared>& prepared) {
-  int clip = -2;  // none set yet
-  for (size_t i = from; i < to && i < list.items.size(); ++i) {
-    const DrawItem& item = list.items[i];
-    if (item.kind == kMaskBegin) {
-      const Prepared p = i < prepared.size() ? prepared[i] : Prepared{};
-      if (p.kind == Prepared::Baked || (p.kind == Prepared::None && bake_mask(list, i))) {
-        draw_baked(list, i);
-        i += 2;  // the image and the closing marker
-      } else if (p.kind == Prepared::Layer) {
-        const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
-        SDL_Rect rect{r.x, r.y, r.w, r.h};
-        SDL_RenderSetClipRect(renderer_, &rect);
-        Layer& layer = layers_[p.layer];
-        lay_over_masked(item, layer.tex, layer.w, layer.h);
-        layer.busy = false;
-        i = p.end;
-      } else {
-        begin_mask(item, list, w, h);
-      }
+  for (const DrawItem& item : list.items) {
+    if (item.kind == kMaskBegin || item.kind == kMaskEnd) {
+      if (item.kind == kMaskBegin) begin_mask(item, list, w, h);
+      else end_mask(item, list);
       clip = -2;  // a change of target drops the clip
-      continue;
-    }
-    if (item.kind == kMaskEnd) {
-      end_mask(item, list);
-      clip = -2;
       continue;
     }
     const Drawer* d = drawer_for(item.kind);
@@ -228,6 +191,14 @@ void SdlRenderer::draw_items(const DrawList& list, size_t from, size_t to, int w
     (*d)(*this, item);
     if (trees != trees_drawn_) clip = -2;  // a nested tree reset the clip
   }
+  while (open_.size() > open_before) {  // a list always closes its layers; be safe
+    layers_[open_.back().layer].busy = false;
+    open_.pop_back();
+  }
+  --depth_;
+  ++trees_drawn_;
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderTarget(renderer_, before);
 }
 
 void SdlRenderer::set_drawer(const std::string& kind, Drawer fn) {
@@ -264,7 +235,7 @@ void SdlRenderer::set_clip(const DrawList& list, int clip) {
 
 // ---- Masks ----
 
-std::optional<size_t> SdlRenderer::open_layer(const DrawItem& item, const DrawList& list, int w, int h) {
+void SdlRenderer::begin_mask(const DrawItem& item, const DrawList& list, int w, int h) {
   size_t i = 0;
   while (i < layers_.size() && (layers_[i].busy || layers_[i].w != w || layers_[i].h != h)) ++i;
   if (i == layers_.size()) {
@@ -273,8 +244,9 @@ std::optional<size_t> SdlRenderer::open_layer(const DrawItem& item, const DrawLi
     layers_.push_back(fresh);
   }
   Layer& layer = layers_[i];
-  if (!layer.tex) return std::nullopt;
   layer.busy = true;
+  open_.push_back({i, SDL_GetRenderTarget(renderer_)});
+  if (!layer.tex) return;  // draws unmasked onto the target below
   SDL_SetRenderTarget(renderer_, layer.tex);
   const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
   SDL_Rect rect{r.x, r.y, r.w, r.h};
@@ -282,254 +254,108 @@ std::optional<size_t> SdlRenderer::open_layer(const DrawItem& item, const DrawLi
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
   SDL_RenderFillRect(renderer_, &rect);
-  return i;
-}
-
-void SdlRenderer::begin_mask(const DrawItem& item, const DrawList& list, int w, int h) {
-  SDL_Texture* below = SDL_GetRenderTarget(renderer_);
-  auto layer = open_layer(item, list, w, h);
-  // Without a layer the content draws unmasked onto the target below.
-  open_.push_back({layer ? *layer : layers_.size(), below});
 }
 
 void SdlRenderer::end_mask(const DrawItem& item, const DrawList& list) {
   if (open_.empty()) return;
   OpenLayer open = open_.back();
   open_.pop_back();
-  if (open.layer >= layers_.size()) return;  // no layer: drawn unmasked
   Layer& layer = layers_[open.layer];
   layer.busy = false;
+  if (!layer.tex) return;
   const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
   SDL_Rect rect{r.x, r.y, r.w, r.h};
-  if (gpu_masks_) {
-    // The layer goes over through the mask's mesh, inside the mask's bounds.
-    SDL_SetRenderTarget(renderer_, open.below);
-    SDL_RenderSetClipRect(renderer_, &rect);
-    lay_over_masked(item, layer.tex, layer.w, layer.h);
-    set_clip(list, item.clip);
-    return;
-  }
   SDL_RenderSetClipRect(renderer_, &rect);
-  mask_on_cpu(item, r, layer.tex);
+  if (gpu_masks_) mask_on_gpu(item, r);
+  else mask_on_cpu(item, r, layer.tex);
   SDL_SetRenderTarget(renderer_, open.below);
   set_clip(list, item.clip);
-  SDL_SetTextureBlendMode(layer.tex, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureBlendMode(layer.tex, gpu_masks_ ? over_blend_ : SDL_BLENDMODE_BLEND);
   SDL_SetTextureColorMod(layer.tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(layer.tex, 255);
   SDL_SetTextureScaleMode(layer.tex, SDL_ScaleModeNearest);
   SDL_RenderCopy(renderer_, layer.tex, &rect, &rect);
 }
 
-bool SdlRenderer::bake_mask(const DrawList& list, size_t begin) {
-  if (begin + 2 >= list.items.size()) return false;
-  const DrawItem& marker = list.items[begin];
-  const DrawItem& inner = list.items[begin + 1];
-  if (inner.node != marker.node || std::strcmp(inner.kind, "image") != 0 || list.items[begin + 2].kind != kMaskEnd)
-    return false;
-  const auto& img = static_cast<const ImageNode&>(*marker.node);
-  const NodeLook* look = look_if(img);
-  // Only the mask: filters, effects, corners and the erasing blend are the
-  // look drawers' and work on the picture as it is.
-  if (!img.texture || !look || !look->mask || !look->mask->mask || look->filter != ColorFilter::None ||
-      look->blur > 0 || look->effect || look->fill || look->corners.any() || look->erase)
-    return false;
-  if (img.blendMode != BlendMode::Normal && img.blendMode != BlendMode::Add) return false;
-  Texture& t = *img.texture;
-  SDL_Rect src{0, 0, t.width, t.height};
-  if (img.src_w > 0) src = {img.src_x, img.src_y, img.src_w, img.src_h};
-  src.w = std::clamp(src.w, 1, t.width), src.h = std::clamp(src.h, 1, t.height);
-  src.x = std::clamp(src.x, 0, t.width - src.w), src.y = std::clamp(src.y, 0, t.height - src.h);
-  const MaskUse& use = *look->mask;
-  const Bounds box = img.local_bounds();
-  const std::array<double, 14> key = {static_cast<double>(reinterpret_cast<uintptr_t>(use.mask.get())),
-                                      use.x, use.y, use.scaleX, use.scaleY, use.rotation,
-                                      static_cast<double>(reinterpret_cast<uintptr_t>(&t)), double(t.version),
-                                      double(src.x), double(src.y), double(src.w), double(src.h),
-                                      box.width(), box.height()};
-  auto self = img.weak_from_this();
-  Baked& b = baked_[&img];
-  const bool same_node = !b.who.owner_before(self) && !self.owner_before(b.who) && !b.who.expired();
-  if (!same_node) {
-    b.who = self, b.key = key, b.changes = 0, b.stale = true;
-  } else if (b.key != key) {
-    b.key = key, b.stale = true;
-    if (++b.changes >= 2) return false;  // moving: the layer, until it rests
-  } else {
-    b.changes = 0;
+Texture& SdlRenderer::mask_picture(const Mask& mask) {
+  if (!mask.picture) {
+    auto t = Texture::blank(mask.width + 2, mask.height + 2);
+    for (int y = 0; y < mask.height; ++y) {
+      uint8_t* p = t->row(y + 1) + 4;
+      for (int x = 0; x < mask.width; ++x, p += 4) p[0] = p[1] = p[2] = 255, p[3] = mask.at(x, y);
+    }
+    mask.picture = std::move(t);
   }
-  if (b.stale) {
-    // At the image's own resolution, or finer where it is drawn larger.
-    const double sx = std::hypot(inner.m.a, inner.m.b), sy = std::hypot(inner.m.c, inner.m.d);
-    const int w = std::clamp(std::max(src.w, static_cast<int>(std::ceil(sx * box.width()))), 1, 2048);
-    const int h = std::clamp(std::max(src.h, static_cast<int>(std::ceil(sy * box.height()))), 1, 2048);
-    SDL_Surface* pixels = t.pixels_for_upload();
-    if (!pixels) return false;
-    if (b.tex && (b.w != w || b.h != h)) SDL_DestroyTexture(b.tex), b.tex = nullptr;
-    if (!b.tex) {
-      b.tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
-      if (!b.tex) return false;
-      SDL_SetTextureScaleMode(b.tex, SDL_ScaleModeLinear);
-      b.w = w, b.h = h;
-    }
-    std::vector<uint8_t> out(static_cast<size_t>(w) * h * 4);
-    const Mask& mask = *use.mask;
-    const Affine to_mask = use.local_to_mask();
-    const double du = box.width() / w, dv = box.height() / h;
-    const auto* base = static_cast<const uint8_t*>(pixels->pixels);
-    auto texel = [&](int x, int y) {
-      x = std::clamp(x, 0, src.w - 1), y = std::clamp(y, 0, src.h - 1);
-      return base + static_cast<ptrdiff_t>(src.y + y) * pixels->pitch + 4 * (src.x + x);
-    };
-    uint8_t* o = out.data();
-    for (int y = 0; y < h; ++y) {
-      const double ly = box.yMin + (y + 0.5) * dv;
-      const double fy = (y + 0.5) * src.h / h - 0.5;
-      const int y0 = static_cast<int>(std::floor(fy));
-      const double ty = fy - y0;
-      for (int x = 0; x < w; ++x, o += 4) {
-        const Point q = to_mask.apply({box.xMin + (x + 0.5) * du, ly});
-        const double cover = mask.sample(q.x, q.y);
-        if (cover <= 0) {
-          o[0] = o[1] = o[2] = o[3] = 0;
-          continue;
-        }
-        if (w == src.w && h == src.h) {
-          const uint8_t* p = texel(x, y);
-          o[0] = p[0], o[1] = p[1], o[2] = p[2];
-          o[3] = static_cast<uint8_t>(p[3] * cover + 0.5);
-          continue;
-        }
-        // Bilinear between texel centres, as the renderer samples.
-        const double fx = (x + 0.5) * src.w / w - 0.5;
-        const int x0 = static_cast<int>(std::floor(fx));
-        const double tx = fx - x0;
-        const uint8_t *p00 = texel(x0, y0), *p10 = texel(x0 + 1, y0), *p01 = texel(x0, y0 + 1),
-                      *p11 = texel(x0 + 1, y0 + 1);
-        for (int c = 0; c < 4; ++c) {
-          double v = (p00[c] * (1 - tx) + p10[c] * tx) * (1 - ty) + (p01[c] * (1 - tx) + p11[c] * tx) * ty;
-          if (c == 3) v *= cover;
-          o[c] = static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
-        }
-      }
-    }
-    SDL_UpdateTexture(b.tex, nullptr, out.data(), 4 * w);
-    b.stale = false;
-    // The image's pixels were read for this only: they may go again.
-    t.release_pixels();
-    if (baked_.size() >= prune_baked_at_) {
-      for (auto it = baked_.begin(); it != baked_.end();) {
-        if (!it->second.who.expired()) {
-          ++it;
-          continue;
-        }
-        if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-        it = baked_.erase(it);
-      }
-      prune_baked_at_ = std::max<size_t>(64, 2 * baked_.size());
-    }
-  }
-  return true;
+  return *mask.picture;
 }
 
-void SdlRenderer::draw_baked(const DrawList& list, size_t begin) {
-  const DrawItem& marker = list.items[begin];
-  const DrawItem& inner = list.items[begin + 1];
-  const auto& img = static_cast<const ImageNode&>(*marker.node);
-  const Baked& done = baked_[&img];
-  set_clip(list, marker.clip);
-  draw_textured(done.tex, SDL_Rect{0, 0, done.w, done.h}, img.local_bounds(), inner, img.fill);
-}
+namespace {
 
-const SdlRenderer::MaskMesh& SdlRenderer::mask_mesh(const std::shared_ptr<const Mask>& mask) {
-  MaskMesh& mm = meshes_[mask.get()];
-  const bool same = !mm.who.owner_before(mask) && !mask.owner_before(mm.who) && !mm.who.expired();
-  if (same) return mm;
-  if (meshes_.size() >= prune_meshes_at_) {
-    std::erase_if(meshes_, [&](const auto& e) { return e.first != mask.get() && e.second.who.expired(); });
-    prune_meshes_at_ = std::max<size_t>(16, 2 * meshes_.size());
+// The part of convex polygon `poly` on the side of the line a -> b where
+// `keep_left` says (left: cross product >= 0, y down).
+std::vector<Point> clip_half(const std::vector<Point>& poly, Point a, Point b, bool keep_left) {
+  auto side = [&](Point p) {
+    double c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    return keep_left ? c : -c;
+  };
+  std::vector<Point> out;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    Point p = poly[i], q = poly[(i + 1) % poly.size()];
+    double sp = side(p), sq = side(q);
+    if (sp >= 0) out.push_back(p);
+    if ((sp >= 0) != (sq >= 0)) {
+      double t = sp / (sp - sq);
+      out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+    }
   }
-  MaskMesh& m = meshes_[mask.get()];
-  m = {};
-  m.who = mask;
-  // Grid points at the centres of the pixels -1..width (and zeros beyond),
-  // so that the mask fades out over the half pixel beyond its edge, as a
-  // bilinear sample does. Cells of a quadtree over them: a cell that hides
-  // is left out, one that shows fully is one quad, and any other is split
-  // until its two triangles' interpolation is within two levels of 255 of
-  // the mask at every grid point inside it.
-  const int gw = mask->width + 2, gh = mask->height + 2;
-  int size = 1;
-  while (size < std::max(gw, gh) - 1) size *= 2;
-  auto value = [&](int gx, int gy) { return static_cast<int>(mask->at(gx - 1, gy - 1)); };
-  // Summed tables over the grid points [0, n]^2: of values, and of points at 255.
-  const int n = size + 1;
-  std::vector<int64_t> sum(static_cast<size_t>(n + 1) * (n + 1)), full(sum.size());
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const size_t i = static_cast<size_t>(y + 1) * (n + 1) + (x + 1);
-      const int v = value(x, y);
-      sum[i] = v + sum[i - 1] + sum[i - (n + 1)] - sum[i - (n + 1) - 1];
-      full[i] = (v == 255) + full[i - 1] + full[i - (n + 1)] - full[i - (n + 1) - 1];
-    }
-  auto area = [&](const std::vector<int64_t>& t, int x0, int y0, int x1, int y1) {  // points [x0, x1] x [y0, y1]
-    auto at = [&](int x, int y) { return t[static_cast<size_t>(y) * (n + 1) + x]; };
-    return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
-  };
-  std::map<std::pair<int, int>, int> index;
-  auto vertex = [&](int gx, int gy) {
-    auto [it, fresh] = index.try_emplace({gx, gy}, static_cast<int>(m.pos.size()));
-    if (fresh) {
-      m.pos.push_back({gx - 0.5, gy - 0.5});
-      m.value.push_back(static_cast<Uint8>(value(gx, gy)));
-    }
-    return it->second;
-  };
-  auto emit = [&](int x0, int y0, int s) {
-    const int p0 = vertex(x0, y0), p1 = vertex(x0 + s, y0), p2 = vertex(x0 + s, y0 + s), p3 = vertex(x0, y0 + s);
-    m.indices.insert(m.indices.end(), {p0, p1, p2, p0, p2, p3});
-  };
-  // Within tolerance when drawn as the triangles (p0 p1 p2) and (p0 p2 p3).
-  auto flat_enough = [&](int x0, int y0, int s) {
-    const double v0 = value(x0, y0), v1 = value(x0 + s, y0), v2 = value(x0 + s, y0 + s), v3 = value(x0, y0 + s);
-    for (int j = 0; j <= s; ++j)
-      for (int i = 0; i <= s; ++i) {
-        const double u = double(i) / s, w = double(j) / s;
-        const double lin = u >= w ? v0 + (v1 - v0) * u + (v2 - v1) * w : v0 + (v2 - v3) * u + (v3 - v0) * w;
-        if (std::abs(lin - value(x0 + i, y0 + j)) > 2) return false;
-      }
-    return true;
-  };
-  std::function<void(int, int, int)> cell = [&](int x0, int y0, int s) {
-    const int64_t points = int64_t(s + 1) * (s + 1);
-    if (area(sum, x0, y0, x0 + s, y0 + s) == 0) return;  // hides
-    if (area(full, x0, y0, x0 + s, y0 + s) == points || s == 1 || flat_enough(x0, y0, s)) return emit(x0, y0, s);
-    const int h = s / 2;
-    cell(x0, y0, h), cell(x0 + h, y0, h), cell(x0, y0 + h, h), cell(x0 + h, y0 + h, h);
-  };
-  cell(0, 0, size);
-  return m;
+  return out;
 }
 
-void SdlRenderer::lay_over_masked(const DrawItem& item, SDL_Texture* layer, int w, int h) {
+}  // namespace
+
+void SdlRenderer::mask_on_gpu(const DrawItem& item, const PixelRect& r) {
   const MaskUse& use = *look_if(*item.node)->mask;
-  const MaskMesh& mesh = mask_mesh(use.mask);
-  if (mesh.indices.empty()) return;
+  Texture& pic = mask_picture(*use.mask);
+  SDL_Texture* tex = gpu_texture(pic);
+  if (!tex) return;
+  SDL_SetTextureBlendMode(tex, mask_blend_);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  // The picture with its border, where the mask lies on the target.
   const Affine to_target = target_to_mask(use, item.m).inverse();
-  vertices_.clear();
-  vertices_.reserve(mesh.pos.size());
-  for (size_t i = 0; i < mesh.pos.size(); ++i) {
-    const Point q = to_target.apply(mesh.pos[i]);
-    const Uint8 v = mesh.value[i];
-    vertices_.push_back({{static_cast<float>(q.x), static_cast<float>(q.y)},
-                         {v, v, v, v},
-                         {static_cast<float>(q.x / w), static_cast<float>(q.y / h)}});
+  const double w = use.mask->width, h = use.mask->height;
+  const Point corners[4] = {{-1, -1}, {w + 1, -1}, {w + 1, h + 1}, {-1, h + 1}};
+  const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  std::vector<Point> quad;
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    Point q = to_target.apply(corners[i]);
+    quad.push_back(q);
+    v[i] = {{static_cast<float>(q.x), static_cast<float>(q.y)}, {255, 255, 255, 255}, uv[i]};
   }
-  SDL_SetTextureBlendMode(layer, over_blend_);
-  SDL_SetTextureColorMod(layer, 255, 255, 255);
-  SDL_SetTextureAlphaMod(layer, 255);
-  SDL_SetTextureScaleMode(layer, SDL_ScaleModeNearest);
-  SDL_RenderGeometry(renderer_, layer, vertices_.data(), static_cast<int>(vertices_.size()), mesh.indices.data(),
-                     static_cast<int>(mesh.indices.size()));
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
+  // What the region holds beyond the picture is hidden: the region less the
+  // (convex) picture, one piece beyond each of its edges.
+  if (to_target.det() < 0) std::reverse(quad.begin(), quad.end());  // mirrored: the same turning sense
+  std::vector<Point> rest = {{double(r.x), double(r.y)},
+                             {double(r.x + r.w), double(r.y)},
+                             {double(r.x + r.w), double(r.y + r.h)},
+                             {double(r.x), double(r.y + r.h)}};
+  vertices_.clear();
+  std::vector<int> indices;
+  for (size_t i = 0; i < 4 && rest.size() >= 3; ++i) {
+    Point a = quad[i], b = quad[(i + 1) % 4];
+    std::vector<Point> beyond = clip_half(rest, a, b, false);
+    rest = clip_half(rest, a, b, true);
+    const int base = static_cast<int>(vertices_.size());
+    for (Point p : beyond) vertices_.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)}, {0, 0, 0, 0}, {0, 0}});
+    for (int k = 2; k < static_cast<int>(beyond.size()); ++k) indices.insert(indices.end(), {base, base + k - 1, base + k});
+  }
+  if (indices.empty()) return;
+  SDL_SetRenderDrawBlendMode(renderer_, mask_blend_);
+  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices.data(),
+                     static_cast<int>(indices.size()));
 }
 
 void SdlRenderer::mask_on_cpu(const DrawItem& item, const PixelRect& r, SDL_Texture* layer) {

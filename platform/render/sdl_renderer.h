@@ -11,23 +11,14 @@
 // Masks: what a masked node draws goes into a layer of the target's size
 // (a render target texture from a small pool, cleared only inside the
 // mask's bounds) and is multiplied by the mask before it is laid over the
-// target. Where the renderer takes composed blend modes, the layer is laid
-// over with premultiplied alpha in one pass through the mask's mesh: triangles
-// over the mask's pixel centres whose vertex colours are the mask's values,
-// so that the interpolated colour scales the layer as a bilinear sample of
-// the mask would (a quadtree: cells that hide are left out, cells that show
-// fully are one quad, the rest is split until it is within two levels of
-// 255 of the mask). Elsewhere (SDL's software renderer) the
+// target. Where the renderer takes composed blend modes, the mask is one
+// textured quad over the layer that scales its colour and alpha by the
+// mask's (mask pictures keep a border of one transparent pixel, which the
+// texture's edge clamping extends beyond the mask), and the layer is laid
+// over with premultiplied alpha. Elsewhere (SDL's software renderer) the
 // layer's pixels inside the mask's bounds are read back and multiplied by
 // the mask's coverage, worked out from the mask's own pixels and kept per
 // node while the mask stays where it is.
-//
-// A still mask on a single image (a house's window mask, a stain's outline)
-// needs no layer: the mask is baked into a picture of the image of its own,
-// at the image's resolution or its size on the target where that is finer,
-// and drawn as a plain image. The picture is made again when the mask, the
-// image or its frame changes; a mask that changes on consecutive frames (a
-// tween) goes back to the layer until it rests again.
 //
 // Limits: clipping is axis aligned (a rotated clipping container clips to
 // its bounding box); strokes of polygons and lines have no joins.
@@ -103,35 +94,12 @@ class SdlRenderer : public Renderer {
   // The mask markers of the draw list (draw_list.h).
   void begin_mask(const DrawItem& item, const DrawList& list, int w, int h);
   void end_mask(const DrawItem& item, const DrawList& list);
-  // How a masked node of the list is drawn once its content is ready.
-  struct Prepared {
-    enum Kind { None, Baked, Layer } kind = None;
-    size_t layer = 0;  // Layer: its index, drawn into, busy
-    size_t end = 0;    // the closing marker
-  };
-  // Draws items [from, to) onto the current target.
-  void draw_items(const DrawList& list, size_t from, size_t to, int w, int h, const std::vector<Prepared>& prepared);
-  // A free layer of w x h made the target and cleared inside the mask's
-  // bounds; none when no layer can be made.
-  std::optional<size_t> open_layer(const DrawItem& item, const DrawList& list, int w, int h);
-  // For list.items[begin] (a mask's first marker): bakes the mask into the
-  // image when that is the way to draw it; false when the layer is needed
-  // instead (not a plain image, or the mask is moving).
-  bool bake_mask(const DrawList& list, size_t begin);
-  // Draws the marker, its image and the closing marker from the baked picture.
-  void draw_baked(const DrawList& list, size_t begin);
-  // The mask's mesh in its pixel coordinates, made once per mask.
-  struct MaskMesh {
-    std::weak_ptr<const Mask> who;
-    std::vector<Point> pos;
-    std::vector<Uint8> value;
-    std::vector<int> indices;
-  };
-  const MaskMesh& mask_mesh(const std::shared_ptr<const Mask>& mask);
-  // Lays the layer (w x h) over the target through the item's mask.
-  void lay_over_masked(const DrawItem& item, SDL_Texture* layer, int w, int h);
   // Multiplies the layer now drawn into by the item's mask, inside `r`.
+  void mask_on_gpu(const DrawItem& item, const PixelRect& r);
   void mask_on_cpu(const DrawItem& item, const PixelRect& r, SDL_Texture* layer);
+  // The renderer's picture of a mask: white, alpha the mask's value, with
+  // a transparent border of one pixel.
+  Texture& mask_picture(const Mask& mask);
   // Pixels per local point of an item (for the fineness of curves).
   static double pixel_scale(const DrawItem& item);
 
@@ -167,9 +135,7 @@ class SdlRenderer : public Renderer {
   std::vector<Layer> layers_;
   std::vector<OpenLayer> open_;
   bool gpu_masks_ = false;  // composed blend modes work
-  SDL_BlendMode over_blend_ = SDL_BLENDMODE_BLEND;
-  std::unordered_map<const Mask*, MaskMesh> meshes_;
-  size_t prune_meshes_at_ = 16;
+  SDL_BlendMode mask_blend_ = SDL_BLENDMODE_NONE, over_blend_ = SDL_BLENDMODE_BLEND;
   // The software renderer's coverage of a mask over its layer's pixels.
   struct Coverage {
     std::weak_ptr<const Node> who;
@@ -178,17 +144,6 @@ class SdlRenderer : public Renderer {
   };
   std::unordered_map<const Node*, Coverage> coverage_;
   size_t prune_coverage_at_ = 64;
-  // Still masks baked into their image (see draw_baked).
-  struct Baked {
-    std::weak_ptr<const Node> who;
-    std::array<double, 14> key{};
-    SDL_Texture* tex = nullptr;
-    int w = 0, h = 0;
-    int changes = 0;     // draws in a row on which the key changed
-    bool stale = true;   // tex does not show the key
-  };
-  std::unordered_map<const Node*, Baked> baked_;
-  size_t prune_baked_at_ = 64;
   std::vector<Uint32> readback_;
 };
 
