@@ -9,7 +9,10 @@
 // Every iteration draws one frame of the same scene without a mask on a
 // renderer of its own, then one frame of the case, both timed, in the same
 // process and interleaved; the reported time is the masked frame's, and
-// the counters give the unmasked frame's time and masked / unmasked.
+// the counters give the unmasked frame's time and masked / unmasked, of
+// wall time (`ratio`) and of the process's CPU time over all its threads
+// (`cpu_ratio`: the accelerated renderer here rasterises on threads of its
+// own, and on a busy machine their CPU time is the steadier figure).
 // Each frame ends by reading one pixel back, so that queued GPU work is
 // counted.
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -93,8 +97,9 @@ struct World {
     }
   }
 
-  // One frame, timed in ms.
-  double draw() {
+  // One frame, timed in ms of wall time; `cpu` gets the process's CPU ms.
+  double draw(double& cpu) {
+    const double cpu0 = process_cpu_ms();
     auto start = std::chrono::steady_clock::now();
     renderer->begin();
     renderer->draw(*display->stage());
@@ -102,7 +107,14 @@ struct World {
     SDL_Rect one{0, 0, 1, 1};
     SDL_RenderReadPixels(renderer->sdl(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
     renderer->present();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    cpu = process_cpu_ms() - cpu0;
+    return wall;
+  }
+  static double process_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
   }
 };
 
@@ -112,18 +124,21 @@ void masked_frame(benchmark::State& state) {
   World plain(software, false), masked(software, true);
   if (!plain.renderer || !masked.renderer) return state.SkipWithError("no SDL renderer");
   state.SetLabel(masked.renderer->name());
-  double plain_ms = 0, masked_ms = 0;
+  double plain_ms = 0, masked_ms = 0, plain_cpu = 0, masked_cpu = 0, cpu = 0;
   for (auto _ : state) {
     plain.update(which == 1 ? 1 : 0);  // the reference moves its children too
-    plain_ms += plain.draw();
+    plain_ms += plain.draw(cpu);
+    plain_cpu += cpu;
     masked.update(which);
-    double ms = masked.draw();
+    double ms = masked.draw(cpu);
     masked_ms += ms;
+    masked_cpu += cpu;
     state.SetIterationTime(ms / 1000);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["unmasked_ms"] = plain_ms / n;
   state.counters["ratio"] = masked_ms / std::max(plain_ms, 1e-9);
+  state.counters["cpu_ratio"] = masked_cpu / std::max(plain_cpu, 1e-9);
 }
 
 BENCHMARK(masked_frame)

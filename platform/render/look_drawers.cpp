@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 
 #include "platform/display/distort.h"
@@ -20,9 +21,10 @@ Uint8 byte(double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 
 
 double as_number(const void* p) { return static_cast<double>(reinterpret_cast<uintptr_t>(p)); }
 
-// The pictures made for one node.
+// The pictures made from one source under one look; shared by every node
+// that draws the same source the same way (the same key).
 struct Derived {
-  std::weak_ptr<const Node> who;
+  std::weak_ptr<const Texture> source;
   std::vector<double> key;
   std::shared_ptr<Texture> straight;  // what most modes draw
   std::shared_ptr<Texture> inverted;  // screen: 1 - premultiplied picture
@@ -51,7 +53,8 @@ class LookPass {
   // The worked picture, or null when the plain one serves.
   // `points_wide`: how many points the picture's width stands for (the
   // blur is given in points).
-  Derived* derive(const Node& n, const Texture& src, const SDL_Rect& rect, double points_wide, Color tint);
+  Derived* derive(const Node& n, const std::shared_ptr<Texture>& source, const SDL_Rect& rect, double points_wide,
+                  Color tint);
   // The drawings that make the node's blend mode: one, or two for screen.
   std::vector<Pass> passes(const DrawItem& item, Texture& straight, Texture* inverted, Color tint,
                            bool premultiplied) const;
@@ -60,8 +63,16 @@ class LookPass {
   void prune();
 
   SdlRenderer& r_;
-  std::unordered_map<const Node*, Derived> cache_;
-  std::unordered_map<const Node*, Derived> blurred_rects_;
+  // What each node draws now, and every picture by its key while some node
+  // holds it.
+  struct Held {
+    std::weak_ptr<const Node> who;
+    std::shared_ptr<Derived> derived;
+  };
+  std::unordered_map<const Node*, Held> held_;
+  std::map<std::vector<double>, std::weak_ptr<Derived>> by_key_;
+  // Blurred solid rectangles, one picture per node and size.
+  std::unordered_map<const Node*, Held> blurred_rects_;
   size_t prune_at_ = 64;
   std::vector<SDL_Vertex> vertices_;
 };
@@ -87,7 +98,9 @@ std::shared_ptr<Texture> sized(std::shared_ptr<Texture> t, int w, int h) {
   return t && t->width == w && t->height == h ? t : Texture::blank(w, h);
 }
 
-Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rect, double points_wide, Color tint) {
+Derived* LookPass::derive(const Node& n, const std::shared_ptr<Texture>& source, const SDL_Rect& rect,
+                          double points_wide, Color tint) {
+  const Texture& src = *source;
   const NodeLook* look = look_if(n);
   const EffectDef* effect = look && look->effect ? r_.effects().find(look->effect->name) : nullptr;
   ColorFilter filter = look ? look->filter : ColorFilter::None;
@@ -105,12 +118,32 @@ Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rec
     if (effect->timeDependent) key.push_back(r_.running_time);
   }
   if (filter != ColorFilter::None || screen) key.insert(key.end(), {tint.r, tint.g, tint.b, tint.a});
-  Derived& d = cache_[&n];
+  Held& held = held_[&n];
   auto self = n.weak_from_this();
-  bool same_node = !d.who.owner_before(self) && !self.owner_before(d.who) && !d.who.expired();
-  if (same_node && d.key == key) return &d;
-  d.who = self;
-  d.key = std::move(key);
+  const bool same_node = !held.who.owner_before(self) && !self.owner_before(held.who) && !held.who.expired();
+  if (!same_node) held = {self, nullptr};
+  auto from = [&source](const Derived& d) {
+    return !d.source.expired() && !d.source.owner_before(source) && !source.owner_before(d.source);
+  };
+  if (held.derived && held.derived->key == key && from(*held.derived)) return held.derived.get();
+  // Another node's picture of the same source under the same look.
+  if (auto it = by_key_.find(key); it != by_key_.end()) {
+    if (auto shared = it->second.lock(); shared && from(*shared)) {
+      held.derived = std::move(shared);
+      return held.derived.get();
+    }
+  }
+  // A picture no other node shares is worked again in place.
+  if (held.derived && held.derived.use_count() == 1) {
+    if (auto it = by_key_.find(held.derived->key); it != by_key_.end() && it->second.lock() == held.derived)
+      by_key_.erase(it);
+  } else {
+    held.derived = std::make_shared<Derived>();
+  }
+  Derived& d = *held.derived;
+  d.source = source;
+  d.key = key;
+  by_key_[std::move(key)] = held.derived;
 
   auto cur = sized(d.straight, W, H);
   copy_rect(src, rect, *cur);
@@ -150,9 +183,10 @@ Derived* LookPass::derive(const Node& n, const Texture& src, const SDL_Rect& rec
 }
 
 void LookPass::prune() {
-  if (cache_.size() < prune_at_) return;
-  std::erase_if(cache_, [](const auto& e) { return e.second.who.expired(); });
-  prune_at_ = std::max<size_t>(64, 2 * cache_.size());
+  if (held_.size() + by_key_.size() < prune_at_) return;
+  std::erase_if(held_, [](const auto& e) { return e.second.who.expired(); });
+  std::erase_if(by_key_, [](const auto& e) { return e.second.expired(); });
+  prune_at_ = std::max<size_t>(64, 2 * (held_.size() + by_key_.size()));
 }
 
 void LookPass::geometry(const UvMesh& mesh, const DrawItem& item, const Pass& p) {
@@ -194,7 +228,7 @@ bool LookPass::draw_image(const DrawItem& item) {
   rect.w = std::clamp(rect.w, 1, t.width), rect.h = std::clamp(rect.h, 1, t.height);
   rect.x = std::clamp(rect.x, 0, t.width - rect.w), rect.y = std::clamp(rect.y, 0, t.height - rect.h);
   Bounds box = img.local_bounds();
-  Derived* d = derive(img, t, rect, box.width(), img.fill);
+  Derived* d = derive(img, img.texture, rect, box.width(), img.fill);
 
   Color tint = d && d->tint_baked ? Color{1, 1, 1, 1} : img.fill;
   auto ps = d ? passes(item, *d->straight, d->inverted.get(), tint, img.blendMode == BlendMode::Multiply)
@@ -226,7 +260,7 @@ bool LookPass::draw_rect(const DrawItem& item) {
   if (look->fill && look->fill->texture) {
     Texture& t = *look->fill->texture;
     SDL_Rect whole{0, 0, t.width, t.height};
-    Derived* d = derive(r, t, whole, t.width, r.fill);
+    Derived* d = derive(r, look->fill->texture, whole, t.width, r.fill);
     UvMesh mesh;
     for (const FillPiece& p : fill_pieces(box, *look->fill)) {
       int base = static_cast<int>(mesh.pos.size());
@@ -263,12 +297,13 @@ bool LookPass::draw_blurred_rect(const DrawItem& item, const RectNode& r, const 
   const int W = std::max(1, static_cast<int>(std::lround(outer.width() * px)));
   const int H = std::max(1, static_cast<int>(std::lround(outer.height() * px)));
   std::vector<double> key = {double(W), double(H), box.width(), box.height(), blur};
-  Derived& d = blurred_rects_[&r];
+  Held& held = blurred_rects_[&r];
   auto self = r.weak_from_this();
-  bool same_node = !d.who.owner_before(self) && !self.owner_before(d.who) && !d.who.expired();
-  if (!same_node || d.key != key || !d.straight) {
-    d.who = self;
-    d.key = std::move(key);
+  bool same_node = !held.who.owner_before(self) && !self.owner_before(held.who) && !held.who.expired();
+  if (!same_node || !held.derived || held.derived->key != key || !held.derived->straight) {
+    held.who = self;
+    held.derived = std::make_shared<Derived>();
+    held.derived->key = std::move(key);
     auto solid = Texture::blank(W, H);
     const int x0 = static_cast<int>(std::lround(margin * px)), x1 = W - x0;
     const int y0 = static_cast<int>(std::lround(margin * px)), y1 = H - y0;
@@ -279,10 +314,11 @@ bool LookPass::draw_blurred_rect(const DrawItem& item, const RectNode& r, const 
     auto out = Texture::blank(W, H);
     gaussian_blur(*solid, blur * px, *out);
     out->changed();
-    d.straight = out;
+    held.derived->straight = out;
     if (blurred_rects_.size() >= prune_at_)
       std::erase_if(blurred_rects_, [](const auto& e) { return e.second.who.expired(); });
   }
+  const Derived& d = *held.derived;
   const Corners& c = look_if(r)->corners;
   if (!c.any()) {
     r_.draw_textured(r_.gpu_texture(*d.straight), SDL_Rect{0, 0, W, H}, outer, item, r.fill);

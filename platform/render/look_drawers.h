@@ -3,10 +3,11 @@
 // over the plain ones of the SDL renderer, which still draw every node
 // without one.
 //
-// The picture of an image is first worked on the CPU into a texture of its
-// own, kept per node and made again only when something it depends on
-// changed (every frame for time-dependent effects): the filter effect, the
-// blur, the colour filter over the tint, and what the blend mode needs.
+// The picture of an image is first worked on the CPU into a texture, made
+// again only when something it depends on changed (every frame for
+// time-dependent effects): the filter effect, the blur, the colour filter
+// over the tint, and what the blend mode needs. Nodes that draw the same
+// source under the same look share one picture.
 // Masks are the renderer's own (sdl_renderer.h). It is then drawn with
 // SDL_RenderGeometry, bent by the corner offsets.
 //

@@ -152,6 +152,35 @@ TEST_P(MaskRenderTest, ChildrenMovingUnderAStillMaskAndNestedAndHalfShowingMasks
   expect(370, 160, kBlue, 24);
 }
 
+// A mask on a single image is baked into a picture of its own while it
+// rests and goes through a layer while it moves on consecutive frames: the
+// image shows the same either way, wherever the image itself goes.
+TEST_P(MaskRenderTest, AMaskOnAnImageShowsTheSameWhileItRestsAndWhileItMoves) {
+  auto img = image(nullptr, kRed, 200, 100);
+  img->y = 160;
+  set_mask(*img, left_half(20, 10));
+  img->set_property("maskScaleX", 10);
+  img->set_property("maskScaleY", 10);
+  struct Frame {
+    double image_x, mask_x;
+  };
+  // Resting, the image moving under it, the mask moving three frames in a
+  // row, then resting again.
+  for (Frame f : {Frame{240, 0}, Frame{200, 0}, Frame{200, 10}, Frame{200, 20}, Frame{200, 30}, Frame{200, 30},
+                  Frame{260, 30}}) {
+    SCOPED_TRACE("image at " + std::to_string(f.image_x) + ", mask at " + std::to_string(f.mask_x));
+    img->x = f.image_x;
+    img->set_property("maskX", f.mask_x);
+    draw();
+    const double edge = f.image_x + f.mask_x;  // the mask's middle: shows on its left
+    expect(edge - 20, 160, kRed);
+    expect(f.image_x - 95, 160, f.mask_x - 100 < -95 ? kRed : kBlue);
+    expect(edge + 20, 160, kBlue);
+    expect(edge - 20, 160 + 40, kRed);
+    expect(edge - 20, 160 + 60, kBlue);  // below the image
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, MaskRenderTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "software" : "accelerated"; });
 

@@ -136,6 +136,32 @@ TEST_P(LookRenderTest, BlackTintAndInvertDrawAWhiteSilhouette) {
   expect_near(264, 64, {76, 76, 76, 255});
 }
 
+// Nodes that draw one picture under one look share the worked picture; a
+// node that changes its look gets its own and leaves the others' alone.
+TEST_P(LookRenderTest, NodesSharingAFilteredPictureKeepTheirOwnLookWhenOneChanges) {
+  backdrop({0, 0, 1, 1});
+  auto disc = picture(32, 32, [](int x, int y) {
+    return (x - 16) * (x - 16) + (y - 16) * (y - 16) < 196 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 0, 0};
+  });
+  std::vector<std::shared_ptr<ImageNode>> imgs;
+  for (int i = 0; i < 3; ++i) {
+    imgs.push_back(image(disc, 10 + 150 * i, 10, 128, 128));
+    set_filter(*imgs.back(), ColorFilter::Greyscale);
+  }
+  for (int i = 0; i < 3; ++i) expect_near(74 + 150 * i, 74, {76, 76, 76, 255});
+  set_filter(*imgs[1], ColorFilter::Invert);
+  imgs[2]->fill = {0, 0, 0, 1};  // greyscale of a black tint
+  shot.reset();
+  expect_near(74, 74, {76, 76, 76, 255});
+  expect_near(224, 74, {0, 255, 255, 255});
+  expect_near(374, 74, {0, 0, 0, 255});
+  // Back to the look of the first: the same picture again.
+  imgs[2]->fill = {1, 1, 1, 1};
+  shot.reset();
+  expect_near(374, 74, {76, 76, 76, 255});
+  expect_near(74, 74, {76, 76, 76, 255});
+}
+
 TEST_P(LookRenderTest, MovedCornersBendThePicture) {
   backdrop({0, 0, 0, 1});
   auto img = image(plain({255, 255, 0, 255}), 100, 100, 100, 50);
