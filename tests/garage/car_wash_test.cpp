@@ -130,6 +130,7 @@ TEST_F(CarWashTest, FourPhasesToTheCoin) {
     EXPECT_EQ(g.hits[static_cast<size_t>(k)], 3) << "scratch " << k + 1;
   }
   EXPECT_EQ(hm.progress, 9);
+  EXPECT_EQ(garage().interface->bottom_progress_bar->progress, 1);  // hits / 9
   EXPECT_FALSE(hm.done);  // done only at the release
   in.touch("ended", 0, 0);
   h.frames(1);
