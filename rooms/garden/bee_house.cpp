@@ -17,6 +17,10 @@
 #include "rooms/garden/garden.h"
 
 namespace duster {
+// Whole sound names, so that the resource check can find each.
+namespace {
+constexpr const char* kBeeFly[3] = {"bee_fly_01", "bee_fly_02", "bee_fly_03"};
+}  // namespace
 
 namespace {
 constexpr double kPitch = 37;    // between cell centres, in the hive and in a piece
@@ -345,7 +349,7 @@ void BeeHouseMinigame::make_bees() {
       auto s = self.lock();
       auto b = weak_bee.lock();
       if (!s || !b || ev.phase != "began") return true;
-      if (s->app.sounds) s->app.sounds->play_sound("bee_fly_0" + std::to_string(s->app.rt.random().range(1, 3)));
+      if (s->app.sounds) s->app.sounds->play_sound(kBeeFly[s->app.rt.random().range(1, 3) - 1]);
       s->fly(*b, true);
       return true;
     });

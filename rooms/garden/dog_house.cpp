@@ -15,6 +15,10 @@
 #include "rooms/garden/garden.h"
 
 namespace duster {
+// Whole sound names, so that the resource check can find each.
+namespace {
+constexpr const char* kDusterClean[3] = {"duster_clean_01", "duster_clean_02", "duster_clean_03"};
+}  // namespace
 
 namespace {
 constexpr const char* kFoodType = "FoodParticles";
@@ -175,7 +179,7 @@ void DogHouseMinigame::sweep() {
     if (web->alpha <= kWebSwept + 1e-9 || lengthOf(Point{web->x, web->y}, at) >= 45) continue;
     web->alpha -= 0.075;
     if (!channel_playing(app, brum->sound) && app.sounds)
-      brum->sound = app.sounds->play_sound("duster_clean_0" + std::to_string(app.rt.random().range(1, 3)));
+      brum->sound = app.sounds->play_sound(kDusterClean[app.rt.random().range(1, 3) - 1]);
     if (web->alpha <= kWebSwept + 1e-9) {
       brum->progress += 1;
       start_transition(Key{"web_" + std::to_string(n)}, web, {{"alpha", 0}}, {.time = 500});

@@ -17,6 +17,11 @@
 #include "rooms/garden/garden.h"
 
 namespace duster {
+// Whole sound names, so that the resource check can find each.
+namespace {
+constexpr const char* kFoliage[6] = {"foliage_01", "foliage_02", "foliage_03", "foliage_04", "foliage_05", "foliage_06"};
+constexpr const char* kRake[2] = {"rake_01", "rake_02"};
+}  // namespace
 
 namespace {
 constexpr const char* kLeaves = "LeavesEmitter";
@@ -443,7 +448,7 @@ void HedgerowMinigame::cut_tick() {
       leaves_burst(sx, sy - 10);
       if (app.sounds) {
         if (!channel_playing(app, foliage_sound))
-          foliage_sound = app.sounds->play_sound("foliage_0" + std::to_string(app.rt.random().range(1, 6)));
+          foliage_sound = app.sounds->play_sound(kFoliage[app.rt.random().range(1, 6) - 1]);
         if (!scissors_loop) {
           auto ch = app.sounds->play_sound("scissors_loop", std::nullopt, -1);
           if (ch && *ch > 0) scissors_loop = ch;
@@ -475,7 +480,7 @@ bool HedgerowMinigame::touch_rakes(pf::TouchEvent& e) {
     if (grass && grass->touch(t)) {
       rakes->progress = grass->progress;
       if (!channel_playing(app, rakes->sound) && app.sounds)
-        rakes->sound = app.sounds->play_sound("rake_0" + std::to_string(app.rt.random().range(1, 2)));
+        rakes->sound = app.sounds->play_sound(kRake[app.rt.random().range(1, 2) - 1]);
     }
   };
   if (e.phase == "began") {
