@@ -156,7 +156,7 @@ void GameAlbumScene::show(const std::string& phase) {
 
 void GameAlbumScene::hide(const std::string& phase) {
   if (phase == "will") {
-    if (app_.Particles) app_.Particles->clear();
+    if (app_.Particles) app_.Particles->clear_earlier_scenes();
     if (album_) album_->destroy();
     album_.reset();
   } else if (phase == "did") {

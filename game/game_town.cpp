@@ -526,7 +526,7 @@ void GameTownScene::show(const std::string& phase) {
 
 void GameTownScene::hide(const std::string& phase) {
   if (phase == "will") {
-    if (app_.Particles) app_.Particles->clear();
+    if (app_.Particles) app_.Particles->clear_earlier_scenes();
     destroy_game();
   } else if (phase == "did") {
     app_.rt.scenes().remove("game_town");

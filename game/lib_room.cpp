@@ -154,7 +154,11 @@ void Room::make_stain(int i, int j, const StainDef& row, const std::string& fold
   if (items.count(Key{indexed("stain_", i, j)})) return;
   auto group = groups[indexed("stains_", i)];
   auto& d = app.rt.display();
-  auto img = d.new_image(group.get(), folder + row.image, row.width, row.height);
+  auto img = std::make_shared<StainImage>();
+  img->path = folder + row.image;
+  img->set_size(row.width, row.height);
+  img->texture = d.texture(img->path);
+  group->insert(img);
   img->x = row.x, img->y = row.y;
   if (row.alpha) img->alpha = *row.alpha;
   fields(*img).params["id"] = j;
@@ -164,6 +168,7 @@ void Room::make_stain(int i, int j, const StainDef& row, const std::string& fold
     auto fixed = d.new_image(group.get(), folder + f.image, f.width, f.height);
     fixed->x = f.x, fixed->y = f.y, fixed->alpha = f.alpha;
     items[Key{indexed("stain_fixed_", i, j)}] = fixed;
+    img->fixed = fixed;
   }
 }
 
@@ -209,11 +214,14 @@ void Room::choose_minigames(const std::vector<StainList>& lists, const std::vect
     }
     if (li >= areas.size()) continue;
     const auto& a = areas[li];
-    auto rect = app.rt.display().new_rect(layers["front"].get(), a.width, a.height);
+    auto rect = std::make_shared<MinigameTouchArea>(a.width, a.height);
+    layers["front"]->insert(rect);
     rect->x = e.cx + a.x, rect->y = e.cy + a.y;
     rect->isVisible = false;
     rect->isHitTestable = true;
     rect->name = a.name;
+    rect->scene = a.scene;
+    rect->id = i;
     fields(*rect).params = {{"name", a.name}, {"id", i}};
     std::weak_ptr<pf::Node> weak_rect = rect;
     rect->add_touch_listener([weak = weak_room()](pf::TouchEvent& ev) {
@@ -343,7 +351,10 @@ void Room::open_minigame() {
   auto game = std::dynamic_pointer_cast<MinigameScene>(item(*this, key_name));
   if (!game) {
     debug_line("New scene");
-    game = area.scene ? area.scene() : nullptr;
+    // The rectangle's own constructor: a room scene may have replaced it.
+    auto* rect = dynamic_cast<MinigameTouchArea*>(area_node.get());
+    const auto& build = rect ? rect->scene : area.scene;
+    game = build ? build() : nullptr;
     if (!game) {
       debug_line("No mini-game from the constructor of " + area.name);
       interface->enable_touch();
@@ -489,7 +500,9 @@ void Room::end_minigame(std::optional<int> mid) {
     auto stain = item(*this, indexed("stain_", id, j));
     if (!stain) continue;
     stain->isVisible = false;
-    if (auto f = item(*this, indexed("stain_fixed_", id, j))) f->isVisible = true;
+    // A room scene's own object under a stain's key has no repaired look.
+    if (auto* made = dynamic_cast<StainImage*>(stain.get()))
+      if (auto f = made->fixed.lock()) f->isVisible = true;
   }
   if (auto sign = item(*this, indexed("sign_", id))) sign->isVisible = false;
   if (auto t = item(*this, indexed("touch_", id))) t->isHitTestable = false;

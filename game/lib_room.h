@@ -92,6 +92,14 @@ struct StainDef {
   bool dont_doodle = false;  // read by room scenes only
 };
 
+// A stain image "stain_<i>_<j>" the room made from a row. Its `fixed` is
+// the repaired look (also the item "stain_fixed_<i>_<j>"), held weakly:
+// the room's items own it. `end_minigame` hides the stain and shows it.
+class StainImage : public pf::ImageNode {
+ public:
+  std::weak_ptr<pf::Node> fixed;
+};
+
 struct StainList {
   std::vector<StainDef> rows;
   pf::GroupPtr group;  // where "stains_<i>" goes; null: the layer "stains"
@@ -105,6 +113,17 @@ struct MinigameArea {
   double sign_x = 0, sign_y = 0;
   bool sign_flip = false;
   double explosion_x = 0, explosion_y = 0;
+};
+
+// The touch rectangle "touch_<i>" of a wished mini-game: the area's `name`
+// (also the node's name), `scene` (its constructor) and `id`. Opening
+// builds what the rectangle's `scene` makes, so a room scene may hand an
+// area another constructor after `choose_minigames`.
+class MinigameTouchArea : public pf::RectNode {
+ public:
+  MinigameTouchArea(double w, double h) : pf::RectNode(w, h) {}
+  std::function<MinigameScenePtr()> scene;
+  int id = 0;
 };
 
 // One axis of `began`'s offset: unset, a number of points, or "no".

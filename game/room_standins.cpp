@@ -45,7 +45,7 @@ void StandInRoomScene::create() {
 
 void StandInRoomScene::hide(const std::string& phase) {
   if (phase == "will") {
-    if (app_.Particles) app_.Particles->clear();
+    if (app_.Particles) app_.Particles->clear_earlier_scenes();
     if (room_obj_) room_obj_->destroy();
     room_obj_.reset();
   } else if (phase == "did") {

@@ -30,7 +30,7 @@ void RoomScene::create() {
 
 void RoomScene::hide(const std::string& phase) {
   if (phase == "will") {
-    if (app_.Particles) app_.Particles->clear();
+    if (app_.Particles) app_.Particles->clear_earlier_scenes();
     destroy_game();
   } else if (phase == "did") {
     app_.rt.scenes().remove(module_.scene_name);

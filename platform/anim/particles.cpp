@@ -41,9 +41,14 @@ void ParticleKit::stop_auto_update() {
 }
 
 bool ParticleKit::make_particle_type(const std::string& name, ParticleSettings settings) {
-  if (types_.count(name)) return false;
+  if (auto it = types_.find(name); it != types_.end()) {
+    it->second.scene = scene_;
+    return false;
+  }
   check_life(log_, name, settings);
-  types_[name].settings = std::make_shared<const ParticleSettings>(std::move(settings));
+  auto& type = types_[name];
+  type.settings = std::make_shared<const ParticleSettings>(std::move(settings));
+  type.scene = scene_;
   return true;
 }
 
@@ -78,13 +83,17 @@ bool ParticleKit::delete_particle_type(const std::string& name) {
 
 ParticleEmitterPtr ParticleKit::make_emitter(const std::string& name, const EmitterSettings& settings) {
   if (auto found = emitter(name)) {
-    if (!found->removed()) return found;
+    if (!found->removed()) {
+      found->link_->scene = scene_;
+      return found;
+    }
     // Its group left the display tree, and a removed node can never be put
     // back: a new emitter takes the name (the old one's particles live on).
     found->running_ = false;
     emitters_.erase(name);
   }
   auto em = std::make_shared<ParticleEmitter>(name);
+  em->link_->scene = scene_;
   em->x = settings.x;
   em->y = settings.y;
   em->rotation = settings.rotation;
@@ -111,6 +120,9 @@ bool ParticleKit::attach(const std::string& emitter_name, const std::string& typ
     return false;
   }
   em->attached_.push_back({type, std::max(0.0, rate), duration, std::max(0.0, delay)});
+  // A type in use by an emitter lives as long as that emitter's scene.
+  auto& t = types_.find(type)->second;
+  t.scene = std::max(t.scene, em->link_->scene);
   return true;
 }
 
@@ -186,6 +198,30 @@ void ParticleKit::clear() {
   emitters_.clear();
   for (auto& [name, type] : types_) drop_clips(type);
   types_.clear();
+}
+
+void ParticleKit::clear_earlier_scenes() {
+  std::erase_if(particles_, [&](Particle& p) {
+    if (p.emitter->scene >= scene_) return false;
+    if (p.node) p.node->removeSelf();
+    return true;
+  });
+  std::erase_if(emitters_, [&](auto& entry) {
+    auto& em = entry.second;
+    if (em->link_->scene >= scene_) return false;
+    em->link_->listener = nullptr;
+    em->running_ = false;
+    em->removeSelf();
+    return true;
+  });
+  for (auto it = types_.begin(); it != types_.end();) {
+    if (it->second.scene >= scene_) {
+      ++it;
+      continue;
+    }
+    drop_clips(it->second);
+    it = types_.erase(it);
+  }
 }
 
 void ParticleKit::update(double now_ms) {

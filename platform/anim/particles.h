@@ -108,6 +108,7 @@ namespace detail {
 struct EmitterLink {
   std::string name;
   ParticleListener listener;
+  unsigned scene = 0;  // the kit's scene count when the emitter was made or last claimed
 };
 }  // namespace detail
 
@@ -194,6 +195,15 @@ class ParticleKit {
 
   // Removes every emitter, particle type and particle without reporting.
   void clear();
+  // Scenes. Under start_auto_update every scene the runtime loads calls
+  // begin_scene before its create; a
+  // leaving scene's hide then calls clear_earlier_scenes, which removes (as
+  // clear does) only what was made, or last asked for by make_emitter or
+  // make_particle_type, before that begin. The next scene's create runs
+  // before the leaving scene's hide, so a plain clear there would drop the
+  // emitters the next scene has just made.
+  void begin_scene() { ++scene_; }
+  void clear_earlier_scenes();
 
   // Advances by `ms`: emits, moves, ages and ends particles, then reports
   // the ends.
@@ -228,6 +238,7 @@ class ParticleKit {
   struct Type {
     std::shared_ptr<const ParticleSettings> settings;
     std::vector<Clip> clips;
+    unsigned scene = 0;
   };
   struct Particle {
     std::shared_ptr<const ParticleSettings> s;
@@ -256,6 +267,7 @@ class ParticleKit {
   Log& log_;
   Random& random_;
   ImageMaker images_;
+  unsigned scene_ = 0;
   std::map<std::string, Type, std::less<>> types_;
   std::map<std::string, ParticleEmitterPtr, std::less<>> emitters_;
   std::vector<Particle> particles_;

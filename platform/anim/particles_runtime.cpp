@@ -3,6 +3,7 @@
 #include "platform/anim/particles.h"
 #include "platform/display/display.h"
 #include "platform/runtime/runtime.h"
+#include "platform/scene/scenes.h"
 
 namespace pf {
 
@@ -18,9 +19,13 @@ void ParticleKit::start_auto_update(Runtime& runtime) {
   auto follow = [this, &d] { set_screen({d.visibleLeft(), d.visibleTop(), d.visibleRight(), d.visibleBottom()}); };
   follow();
   ListenerId sized = d.add_size_listener(follow);
+  // Each scene loaded from now on begins a new scene of the kit, so that the
+  // scene it replaces clears only its own emitters (clear_earlier_scenes).
+  runtime.scenes().set_before_create([this](const std::string&) { begin_scene(); });
   stop_auto_ = [&runtime, id, sized] {
     runtime.remove_frame_listener(id);
     runtime.display().remove_size_listener(sized);
+    runtime.scenes().set_before_create(nullptr);
   };
 }
 

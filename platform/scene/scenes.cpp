@@ -54,6 +54,7 @@ std::shared_ptr<Scene> Scenes::load(const std::string& name, Entry& entry) {
   s->view_->name = name;
   root_->insert(s->view_);
   entry.scene = s;
+  if (before_create_) guard([&] { before_create_(name); });
   phase(s, [](Scene& sc) { sc.create(); });
   return s;
 }

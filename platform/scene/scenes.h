@@ -88,6 +88,8 @@ class Scenes {
   // Every exception that escapes a phase goes here (the runtime's error
   // handler); without one it propagates.
   void set_error_sink(std::function<void(std::exception_ptr)> sink) { sink_ = std::move(sink); }
+  // Called with the scene's name just before a loaded scene's create runs.
+  void set_before_create(std::function<void(const std::string&)> fn) { before_create_ = std::move(fn); }
 
  private:
   struct Entry {
@@ -115,6 +117,7 @@ class Scenes {
   std::optional<Change> change_;
   uint64_t next_change_ = 1;
   std::function<void(std::exception_ptr)> sink_;
+  std::function<void(const std::string&)> before_create_;
 };
 
 }  // namespace pf

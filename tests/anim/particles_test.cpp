@@ -171,6 +171,37 @@ TEST_F(KitFixture, LiveCountEmitterNamesAndClear) {
   EXPECT_TRUE(kit.make_particle_type("drop", sparkle()));
 }
 
+// A scene's create runs before the leaving scene's hide: what the leaving
+// scene clears must spare what the new one has just made or claimed.
+TEST_F(KitFixture, ClearingEarlierScenesSparesTheNewScenesEmittersAndTypes) {
+  kit.begin_scene();  // the town
+  kit.make_particle_type("drop", sparkle());
+  kit.make_particle_type("dust", sparkle());
+  kit.make_emitter("townEmitter", {0, 0, 0, EmissionShape::Point, 0, false, layer});
+  kit.make_emitter("shared", {0, 0, 0, EmissionShape::Point, 0, false, layer});
+  kit.attach("townEmitter", "dust", 3, 0);
+  kit.start_emitter("townEmitter");
+  frames(1);
+  ASSERT_EQ(kit.live_count(), 3u);
+
+  kit.begin_scene();  // the room's create, during the cross-fade
+  kit.make_emitter("end_E", {0, 0, 0, EmissionShape::Point, 0, false, layer});
+  kit.make_emitter("shared", {});                // asked for again: now the room's
+  EXPECT_FALSE(kit.make_particle_type("drop", {}));  // likewise
+  kit.attach("end_E", "drop", 2, 0);
+
+  kit.clear_earlier_scenes();  // the town's hide
+  EXPECT_EQ(kit.live_count(), 0u);
+  EXPECT_FALSE(kit.has_emitter("townEmitter"));
+  EXPECT_FALSE(kit.has_particle_type("dust"));
+  EXPECT_TRUE(kit.has_emitter("end_E"));
+  EXPECT_TRUE(kit.has_emitter("shared"));
+  EXPECT_TRUE(kit.has_particle_type("drop"));
+  EXPECT_TRUE(kit.start_emitter("end_E"));
+  frames(1);
+  EXPECT_EQ(kit.live_count(), 2u);
+}
+
 TEST_F(KitFixture, LiveChangesReachOnlyParticlesBornAfterThem) {
   ParticleSettings s = sparkle();
   s.lifeTime = 1250;

@@ -3,6 +3,8 @@
 
 #include "platform/anim/particles.h"
 #include "platform/display/display.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/scenes.h"
 #include "tests/support/harness.h"
 
 namespace pf {
@@ -83,6 +85,39 @@ TEST(ParticlesOnTheRuntime, TheScreenIsTheWholeWindowAndFollowsItsSize) {
   h.frames(3);
   EXPECT_EQ(ended_at.size(), 2u);  // born outside the narrower screen
   EXPECT_EQ(kit.live_count(), 0u);
+}
+
+// The scene being entered is made before the one it replaces hides, as in a
+// cross-fade from the town to a room: the town's clearing in its hide must
+// leave the room's new emitters (its end sparkles) in place.
+TEST(ParticlesOnTheRuntime, ALeavingScenesClearSparesTheEmittersOfTheSceneEntered) {
+  test::Harness h;
+  ParticleKit kit(h.rt().log(), h.rt().random());
+  kit.start_auto_update(h.rt());
+  // Like the game's scenes: made afresh at each visit, removed once hidden.
+  struct Made : Scene {
+    ParticleKit& kit;
+    Scenes& scenes;
+    std::string name, emitter;
+    Made(ParticleKit& k, Scenes& s, std::string n, std::string e) : kit(k), scenes(s), name(n), emitter(e) {}
+    void create() override { kit.make_emitter(emitter); }
+    void hide(const std::string& phase) override {
+      if (phase == "will") kit.clear_earlier_scenes();
+      if (phase == "did") scenes.remove(name);
+    }
+  };
+  Scenes& scenes = h.rt().scenes();
+  scenes.add("town", [&] { return std::make_shared<Made>(kit, scenes, "town", "town_E"); });
+  scenes.add("room", [&] { return std::make_shared<Made>(kit, scenes, "room", "end_E"); });
+  h.rt().scenes().go_to("town");
+  h.rt().scenes().go_to("room", "crossFade", 300);
+  EXPECT_TRUE(kit.has_emitter("end_E"));
+  EXPECT_FALSE(kit.has_emitter("town_E"));
+  h.advance(400);
+  h.rt().scenes().go_to("town");
+  EXPECT_FALSE(kit.has_emitter("end_E"));
+  EXPECT_TRUE(kit.has_emitter("town_E"));
+  kit.stop_auto_update();
 }
 
 }  // namespace

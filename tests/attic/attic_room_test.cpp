@@ -21,7 +21,9 @@ TEST_F(AtticTest, TheWishedMiniGamesGiveTheDoodleItsWebs) {
     for (int i = 1; i <= 3; ++i) {
       const bool on = std::count(c.areas.begin(), c.areas.end(), i) > 0;
       EXPECT_EQ(item(a, "touch_" + std::to_string(i)) != nullptr, on) << i;
-      if (auto sign = item(a, "sign_" + std::to_string(i))) EXPECT_FALSE(sign->isVisible);
+      if (auto sign = item(a, "sign_" + std::to_string(i))) {
+        EXPECT_FALSE(sign->isVisible);
+      }
       for (int j = 1; j <= 6; ++j) {
         auto stain = item(a, "stain_" + std::to_string(i) + "_" + std::to_string(j));
         if (!stain) continue;

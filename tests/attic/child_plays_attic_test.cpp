@@ -97,7 +97,9 @@ struct Child {
       const auto p = at(*game.star(i));
       g.h.tap(p.x, p.y);
       g.h.frames(2);
-      if (i == game.n / 2 + 1) EXPECT_TRUE(!kShots || g.h.screenshot(shot("attic_telescope.png")));
+      if (i == game.n / 2 + 1) {
+        EXPECT_TRUE(!kShots || g.h.screenshot(shot("attic_telescope.png")));
+      }
     }
     ok_end_popup(a);
   }
@@ -120,7 +122,9 @@ struct Child {
     for (int s = 1; s <= 60; ++s) {
       in().touch("moved", 240 + (toy.x - 240) * s / 60, 160 + (toy.y - 160) * s / 60);
       g.h.frames(1);
-      if (s == 30) EXPECT_TRUE(!kShots || g.h.screenshot(shot("attic_chest.png")));
+      if (s == 30) {
+        EXPECT_TRUE(!kShots || g.h.screenshot(shot("attic_chest.png")));
+      }
     }
     g.h.advance(1500);
     in().touch("ended", toy.x, toy.y);

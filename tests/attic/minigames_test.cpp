@@ -21,7 +21,9 @@ TEST(NoteColors, NeverFiveOfAColourNorThreeInARow) {
       ASSERT_GE(c[i], 1);
       ASSERT_LE(c[i], 5);
       ASSERT_LE(++count[c[i]], 4) << "seed " << seed;
-      if (i >= 2) ASSERT_FALSE(c[i] == c[i - 1] && c[i] == c[i - 2]) << "seed " << seed;
+      if (i >= 2) {
+        ASSERT_FALSE(c[i] == c[i - 1] && c[i] == c[i - 2]) << "seed " << seed;
+      }
       if (i >= 1 && c[i] == c[i - 1]) repeats_seen.insert(int(seed));
     }
   }

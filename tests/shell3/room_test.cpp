@@ -57,6 +57,46 @@ TEST_F(RoomBase, StainsAndSignsFollowTheWishedMiniGames) {
   }
 }
 
+// The repaired look is the stain's own field, and the area's constructor
+// the rectangle's: a room scene that swaps either is obeyed, and its own
+// object stored under a stain's key is only hidden.
+TEST_F(RoomBase, StainAndAreaCarryTheirFixedLookAndConstructor) {
+  auto& r = enter(std::vector<int>{1, 2});
+  auto stain = item_as<StainImage>(r, "stain_1_2");
+  ASSERT_TRUE(stain);
+  EXPECT_EQ(stain->fixed.lock(), item(r, "stain_fixed_1_2"));
+  auto area = item_as<MinigameTouchArea>(r, "touch_2");
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->id, 2);
+  EXPECT_EQ(area->name, "wipe");
+  ASSERT_TRUE(area->scene);
+
+  // The room scene's own look for the second stain, and an object of its own.
+  auto other_fixed = rt->display().new_group(r.groups["stains_1"].get());
+  other_fixed->isVisible = false;
+  stain->fixed = other_fixed;
+  auto own = rt->display().new_group(r.groups["stains_1"].get());
+  r.items[Key{std::string("stain_1_9")}] = own;
+  std::weak_ptr<Room> weak = std::static_pointer_cast<Room>(r.shared_from_this());
+  area->scene = [this, weak] {
+    ++counts.built["swapped"];
+    return puzzle_minigame(*app, weak);
+  };
+
+  h.advance(1500);
+  auto& game = open(2);
+  EXPECT_EQ(counts.built["swapped"], 1);
+  EXPECT_EQ(counts.built["wipe"], 0);
+  EXPECT_EQ(game.id, 2);
+  EXPECT_EQ(game.name, "wipe");
+
+  r.end_minigame(1);
+  EXPECT_FALSE(stain->isVisible);
+  EXPECT_TRUE(other_fixed->isVisible);
+  EXPECT_FALSE(item(r, "stain_fixed_1_2")->isVisible);
+  EXPECT_FALSE(own->isVisible);
+}
+
 TEST_F(RoomBase, RevealIsStaggeredByTheOrderOfMaking) {
   auto& r = enter(std::vector<int>{2, 3});
   auto boom2 = item(r, "explosion_2"), boom3 = item(r, "explosion_3");
