@@ -63,6 +63,7 @@ bool has_room_standin(const std::string& room) {
       "attic",
       "bathroom",
       "bedroom",
+      "garage",
       "kitchen",
   };
   for (const char* b : built)

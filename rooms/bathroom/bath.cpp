@@ -7,6 +7,7 @@
 #include "core/app.h"
 #include "core/sounds.h"
 #include "game/lib_interface.h"
+#include "platform/anim/particles.h"
 #include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/display/look.h"
@@ -100,6 +101,7 @@ void BathMinigame::create() {
   bin_needed = static_cast<int>(trash.size());
   make_tools();
   start_transition(key("bin"), bin, {{"y", e.bottom - 58}}, {.time = 500, .delay = 750});
+  init_bubble_particles();
   // With every piece left out the bin is full from the start.
   if (bin_needed == 0) {
     std::weak_ptr<BathMinigame> self = weak_self();
@@ -338,17 +340,45 @@ bool BathMinigame::touch_wiper(BathTool& tool, pf::TouchEvent& e) {
     }
   }
   // Wipe where the tool's pad or sponge is.
+  bool cleared = false;
   if (doodle && !doodle->removing()) {
     pf::TouchEvent at = e;
     at.x = tool.x + tool.doodle_x, at.y = tool.y + tool.doodle_y;
-    doodle->touch(at);
+    cleared = doodle->touch(at);
   }
   keep_loop(tool.id == 1 ? "bathroom_wash_loop" : "kitchen_dish_bubbles_loop");
-  if (tool.id == 2 && e.phase != "ended" && e.phase != "cancelled") {
+  if (tool.id == 2) {
     auto rm = room.lock();
-    if (rm && pointInPolygon(rm->geo.polygon("tub_polygon"), {tool.x, tool.y})) add_puff(tool.x, tool.y);
+    if (rm && pointInPolygon(rm->geo.polygon("tub_polygon"), {tool.x, tool.y})) {
+      add_puff(tool.x, tool.y);
+    } else if (cleared && app.Particles) {
+      // Outside the tub the sponge leaves no foam to rinse, only a burst.
+      app.Particles->start_emitter("SpongeEmitter");
+    }
   }
   return true;
+}
+
+void BathMinigame::init_bubble_particles() {
+  if (!app.Particles || !sponge) return;
+  auto& kit = *app.Particles;
+  pf::ParticleSettings s;
+  s.images = {std::string(kParticles) + "bubbles_foam.png"};
+  s.imageWidth = 54, s.imageHeight = 50;
+  s.scaleStart = 0.25, s.scaleInSpeed = 0.2, s.scaleMax = 1;
+  s.velocityStart = 2, s.velocityVariation = 2, s.directionVariation = 360;
+  s.alphaStart = 0.5, s.alphaVariation = 0.5, s.fadeInSpeed = 10;
+  s.fadeOutSpeed = -1, s.fadeOutDelay = 1500;
+  s.killOutsideScreen = true;
+  s.lifeTime = 2500;
+  s.drawGroup = layers["middle"];
+  // Made once and kept: a later visit draws into its own middle layer.
+  if (!kit.make_particle_type("SpongeParticles", s))
+    kit.change_particle_type("SpongeParticles", [&](pf::ParticleSettings& t) { t.drawGroup = s.drawGroup; });
+  pf::EmitterSettings es;
+  es.shape = pf::EmissionShape::Disc, es.radius = 25, es.parent = sponge;
+  if (auto em = kit.make_emitter("SpongeEmitter", es)) items[key("SpongeEmitter")] = em;
+  kit.attach("SpongeEmitter", "SpongeParticles", 25, 100);
 }
 
 bool BathMinigame::add_puff(double x, double y) {

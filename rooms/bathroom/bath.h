@@ -61,6 +61,9 @@ class BathMinigame : public MinigameScene {
   bool touch_trash(const pf::NodePtr& piece, pf::TouchEvent& e);
   bool touch_wiper(BathTool& tool, pf::TouchEvent& e);
   bool touch_shower(pf::TouchEvent& e);
+  // The sponge's "SpongeEmitter": a short burst of foam where the sponge
+  // cleans outside the tub.
+  void init_bubble_particles();
   // A foam puff near (x, y); false when no free cell was found in 20 tries.
   bool add_puff(double x, double y);
   // Frees the puffs of the shower's 6 x 3 block about (x, y).

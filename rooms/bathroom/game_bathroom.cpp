@@ -10,6 +10,7 @@
 #include "platform/runtime/runtime.h"
 #include "rooms/bathroom/bath.h"
 #include "rooms/bathroom/toilet.h"
+#include "rooms/bathroom/washing.h"
 
 namespace duster {
 
@@ -183,8 +184,7 @@ MinigameScenePtr BathroomRoom::new_toilet_minigame() {
 }
 
 MinigameScenePtr BathroomRoom::new_washing_minigame() {
-  module.debug_log("The washing machine is not built in this version");
-  return nullptr;
+  return new_washing_game(std::static_pointer_cast<BathroomRoom>(shared_from_this()));
 }
 
 RoomPtr new_game_bathroom(const RoomModule& module) {

@@ -7,8 +7,6 @@
 // (the group "laundry_basket", also the room item "stain_3_1").
 //
 // Rows: 1 "bathroom_sink" (the bath), 2 "toilet", 3 "washing_machine".
-// The washing machine's mini-game is not built: its constructor answers no
-// mini-game, so its sign does not open.
 #include <memory>
 #include <string>
 #include <vector>

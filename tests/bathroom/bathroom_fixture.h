@@ -3,6 +3,7 @@
 #include "rooms/bathroom/bath.h"
 #include "rooms/bathroom/game_bathroom.h"
 #include "rooms/bathroom/toilet.h"
+#include "rooms/bathroom/washing.h"
 #include "rooms/room_scene.h"
 #include "tests/shell3/room_fixture.h"
 

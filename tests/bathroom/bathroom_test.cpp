@@ -38,12 +38,14 @@ TEST_F(BathroomTest, FloorTrashAndBasketFollowTheWish) {
   }
 }
 
-TEST_F(BathroomTest, WasherRowDoesNotOpenYet) {
+TEST_F(BathroomTest, WasherRowOpensItsMiniGame) {
   auto& r = enter_bathroom(std::vector<int>{1, 3});
   h.advance(1500);
   tap(*item(r, "touch_3"));
   h.advance(1100);
-  EXPECT_FALSE(r.scene.lock());
+  auto game = std::dynamic_pointer_cast<WashingMinigame>(r.scene.lock());
+  ASSERT_TRUE(game);
+  EXPECT_EQ(game->name, "washing_machine");
   EXPECT_FALSE(bui().touch_blocked());
 }
 

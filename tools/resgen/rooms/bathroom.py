@@ -5,7 +5,7 @@ import math
 
 from .. import geometry
 from ..art import Canvas, darker, lighter, rgba
-from ..painters import painter, seeded
+from ..painters import glossy_disc, painter, seeded
 
 TILE, TILE_LINE = "#bde0fe", "#a2d2ff"
 FLOOR_A, FLOOR_B = "#ffd6a5", "#ffc78a"
@@ -302,3 +302,222 @@ def p_foam(c, e):
         x, y = rng.uniform(r, c.w - r), rng.uniform(r, c.h - r)
         c.circle(x, y, r, rgba("#ffffff", 0.9), outline=rgba("#bde0fe", 0.9), width=1.2)
         c.circle(x - r * 0.3, y - r * 0.3, r * 0.25, "#ffffff")
+
+
+# ---------------------------------------------------------------- washing machine close-up
+# The mini-game's pictures: the 704 x 360 background has the mini-game's
+# origin at (112, 20); the washer stands at (75, 229) of the mini-game, the
+# baskets at (90, 300) and (360, 300), the cabinet's corner at (525, 340).
+
+WASH_WALL, WASH_WALL_LINE = "#cdeac0", "#b5dca3"
+STEEL, STEEL_DARK = "#ced4da", "#6c757d"
+
+
+@painter("washing_bg")
+def p_washing_bg(c, e):
+    """The laundry corner: tiled wall, a shelf, the floor the heap lies on."""
+    ox, oy = 112, 20
+    c.rect(0, 0, c.w, 236, WASH_WALL)
+    for x in range(0, int(c.w) + 36, 36):
+        c.line([(x, 0), (x, 236)], WASH_WALL_LINE, 1.5)
+    for y in range(0, 236, 36):
+        c.line([(0, y), (c.w, y)], WASH_WALL_LINE, 1.5)
+    _floor(c, 236)
+    c.rect(ox + 150, oy + 95, 150, 8, "#b07d62", r=3)                      # the shelf under the bottles
+    c.rect(ox + 160, oy + 103, 8, 14, darker("#b07d62", 0.2))
+    c.rect(ox + 282, oy + 103, 8, 14, darker("#b07d62", 0.2))
+    c.rect(ox + 40, oy + 20, 90, 60, "#fefae0", r=8, outline="#f4a261", width=4)   # a small window
+    c.line([(ox + 85, oy + 22), (ox + 85, oy + 78)], "#f4a261", 3)
+    c.ellipse(ox + 240, oy + 316, 110, 14, rgba("#000000", 0.08))          # where the heap lies
+
+
+@painter("washing_drum")
+def p_washing_drum(c, e):
+    """The drum seen through the door: holes and three paddles, so that it shows
+    turning."""
+    w, h = c.w, c.h
+    c.circle(w / 2, h / 2, w / 2 - 1, "#495057")
+    c.circle(w / 2, h / 2, w / 2 - 5, "#868e96")
+    for ring, n in ((0.32, 12), (0.18, 6)):
+        for k in range(n):
+            a = 2 * math.pi * k / n
+            c.circle(w / 2 + math.cos(a) * w * ring, h / 2 + math.sin(a) * h * ring, 1.6, "#495057")
+    for k in range(3):
+        a = 2 * math.pi * k / 3 - math.pi / 2
+        x, y = w / 2 + math.cos(a) * w * 0.4, h / 2 + math.sin(a) * h * 0.4
+        c.circle(x, y, 5, "#dee2e6")
+
+
+@painter("washing_drum_shadow")
+def p_washing_drum_shadow(c, e):
+    c.circle(c.w / 2, c.h / 2, c.w / 2 - 1, None, outline=rgba("#000000", 0.35), width=6)
+
+
+@painter("washing_front")
+def p_washing_front(c, e):
+    """The washer's body; its round window (centre 3 below the picture's
+    centre) is left open so the drum shows through it."""
+    w, h = c.w, c.h
+    c.rect(0, 2, w, h - 2, PORCELAIN_SHADE, r=12)
+    c.rect(2, 0, w - 4, h - 4, PORCELAIN, r=11)
+    c.rect(6, 4, w - 12, 34, "#e9ecef", r=8)                               # the control panel
+    c.circle(w * 0.62, 20, 8, STEEL, outline=STEEL_DARK, width=1.5)        # the dial
+    c.line([(w * 0.62, 20), (w * 0.62 + 5, 15)], STEEL_DARK, 1.5)
+    c.rect(4, h - 12, w - 8, 6, PORCELAIN_SHADE, r=3)
+    cx, cy = w / 2, h / 2 + 3
+    c.circle(cx, cy, 41, STEEL)
+    c.circle(cx, cy, 38, (0, 0, 0, 0))                                     # the window
+
+
+@painter("washing_door")
+def p_washing_door(c, e):
+    """The round glass door: state=closed (face on) or open (swung to the
+    left, seen edge on)."""
+    w, h = c.w, c.h
+    glass = rgba("#a0c4ff", 0.35)
+    if e.opt("state", "closed") == "closed":
+        c.circle(w / 2, h / 2, w / 2 - 1, STEEL_DARK)
+        c.circle(w / 2, h / 2, w / 2 - 5, STEEL)
+        c.circle(w / 2, h / 2, w / 2 - 10, (0, 0, 0, 0))
+        c.circle(w / 2, h / 2, w / 2 - 10, glass)
+        c.ellipse(w * 0.36, h * 0.34, w * 0.12, h * 0.06, rgba("#ffffff", 0.6))
+        c.rect(w - 10, h / 2 - 10, 8, 20, STEEL_DARK, r=3)                  # the handle
+        return
+    c.ellipse(w * 0.76, h / 2, w * 0.22, h / 2 - 1, STEEL_DARK)
+    c.ellipse(w * 0.76, h / 2, w * 0.17, h / 2 - 6, glass)
+    c.rect(w - 6, h * 0.3, 5, h * 0.4, STEEL, r=2)                         # the hinge
+
+
+@painter("washing_drawer")
+def p_washing_drawer(c, e):
+    """The detergent drawer: part=in (the slot), out (the tray with powder
+    in it) or front (its handle face)."""
+    w, h = c.w, c.h
+    part = e.opt("part", "front")
+    if part == "in":
+        c.rect(0, 0, w, h, "#343a40", r=4)
+    elif part == "out":
+        c.rect(0, 0, w, h, "#dee2e6", r=4, outline=STEEL_DARK, width=1.5)
+        c.rect(4, 4, w - 8, h - 8, "#bde0fe", r=3)
+    else:
+        c.rect(0, h * 0.2, w, h * 0.6, "#f1f3f5", r=4, outline=STEEL, width=1.5)
+        c.rect(w * 0.3, h * 0.42, w * 0.4, h * 0.16, STEEL_DARK, r=2)
+
+
+@painter("washing_button")
+def p_washing_button(c, e):
+    """The start button: state=on (lit) or off."""
+    on = e.opt("state", "off") == "on"
+    col = "#70e000" if on else "#adb5bd"
+    glossy_disc(c, c.w / 2, c.h / 2, c.w / 2 - 1, col)
+    c.poly([(c.w * 0.42, c.h * 0.32), (c.w * 0.42, c.h * 0.68), (c.w * 0.7, c.h * 0.5)], "#ffffff")
+
+
+@painter("washing_bottle")
+def p_washing_bottle(c, e):
+    """A detergent bottle, neck up (its cap is a picture of its own)."""
+    w, h = c.w, c.h
+    col = e.opt("colour", "#ff6f91")
+    c.rect(w * 0.36, h * 0.06, w * 0.28, h * 0.2, darker(col, 0.15), r=2)
+    c.rect(w * 0.08, h * 0.22, w * 0.84, h * 0.76, col, r=w * 0.2)
+    c.rect(w * 0.18, h * 0.45, w * 0.64, h * 0.32, "#ffffff", r=4)
+    c.emoji("🫧", w / 2, h * 0.61, h * 0.24)
+    c.rect(w * 0.14, h * 0.28, w * 0.12, h * 0.5, lighter(col, 0.35), r=3)
+
+
+@painter("washing_cap")
+def p_washing_cap(c, e):
+    col = e.opt("colour", "#ff6f91")
+    c.rect(0, c.h * 0.15, c.w, c.h * 0.85, darker(col, 0.3), r=2)
+    c.rect(c.w * 0.1, 0, c.w * 0.8, c.h * 0.5, darker(col, 0.1), r=2)
+
+
+@painter("washing_drop")
+def p_washing_drop(c, e):
+    """A drop of detergent, white so that each kind tints it."""
+    w, h = c.w, c.h
+    c.poly([(w / 2, 0), (w * 0.85, h * 0.6), (w * 0.15, h * 0.6)], "#ffffff")
+    c.circle(w / 2, h * 0.62, min(w, h) * 0.36, "#ffffff")
+
+
+@painter("washing_pin")
+def p_washing_pin(c, e):
+    col = e.opt("colour", "#00bbf9")
+    w, h = c.w, c.h
+    c.rect(w * 0.1, 0, w * 0.8, h, col, r=w * 0.3)
+    c.line([(w / 2, h * 0.15), (w / 2, h * 0.9)], darker(col, 0.35), 0.8)
+    c.circle(w / 2, h * 0.38, w * 0.22, STEEL)
+
+
+@painter("washing_rope")
+def p_washing_rope(c, e):
+    """The clothes line, a twisted cord along the middle of the picture."""
+    y = c.h / 2
+    c.line([(0, y), (c.w, y)], "#b08968", 2.6)
+    for x in range(0, int(c.w), 6):
+        c.line([(x, y - 1), (x + 3, y + 1)], "#7f5539", 0.9, round_caps=False)
+
+
+@painter("washing_shampoo")
+def p_washing_shampoo(c, e):
+    """The little shampoo bottle lying on the cabinet, cap to the right."""
+    w, h = c.w, c.h
+    c.rect(0, h * 0.1, w * 0.72, h * 0.85, "#9b5de5", r=h * 0.3)
+    c.rect(w * 0.1, h * 0.3, w * 0.45, h * 0.4, "#ffffff", r=2)
+    c.rect(w * 0.7, h * 0.3, w * 0.3, h * 0.45, "#f9c74f", r=2)
+
+
+@painter("washing_cabinet")
+def p_washing_cabinet(c, e):
+    """The cabinet in the right foreground; its top (y 12) holds the shampoo."""
+    w, h = c.w, c.h
+    wood = "#e9c46a"
+    c.rect(0, 10, w, 8, darker(wood, 0.15), r=3)
+    c.rect(4, 18, w - 8, h - 18, wood)
+    for y0 in (26, 90):
+        c.rect(10, y0, w - 20, 56, lighter(wood, 0.2), r=4, outline=darker(wood, 0.2), width=2)
+        c.circle(w / 2, y0 + 28, 4, darker(wood, 0.4))
+
+
+@painter("washing_curtain")
+def p_washing_curtain(c, e):
+    """A curtain hanging from a rod: side=l or r (the rod on the outer edge)."""
+    w, h = c.w, c.h
+    col = "#ffafcc"
+    c.rect(0, 0, w, 8, "#b08968", r=3)
+    folds = max(2, int(w / 16))
+    for k in range(folds):
+        x = w * k / folds
+        c.poly([(x, 6), (x + w / folds, 6), (x + w / folds * 0.9, h), (x + w / folds * 0.1, h)],
+               col if k % 2 else darker(col, 0.08))
+    c.rect(0, h * 0.55, w, 10, darker(col, 0.25), r=4)                    # the tie-back
+
+
+@painter("washing_towel")
+def p_washing_towel(c, e):
+    """A folded bath towel with a stripe; dirty (brown smudges) or
+    silhouette (plain white, the line's outline)."""
+    w, h = c.w, c.h
+    if "silhouette" in e.words:
+        c.rect(1, 1, w - 2, h - 2, "#ffffff", r=4)
+        return
+    c.rect(1, 1, w - 2, h - 2, "#f8f9fa", r=4, outline="#dee2e6", width=1)
+    for y in (h * 0.78, h * 0.86):
+        c.rect(1, y, w - 2, h * 0.04, "#4cc9f0")
+    if "dirty" in e.words:
+        rng = seeded(e)
+        for _ in range(6):
+            c.circle(rng.uniform(6, w - 6), rng.uniform(6, h - 6), rng.uniform(3, 7), rgba("#7d6547", 0.45))
+
+
+@painter("washing_bubble")
+def p_washing_bubble(c, e):
+    r = min(c.w, c.h) / 2 - 0.3
+    c.circle(c.w / 2, c.h / 2, r, rgba("#e0f7ff", 0.45), outline=rgba("#ffffff", 0.95), width=0.7)
+    c.circle(c.w * 0.36, c.h * 0.34, r * 0.28, "#ffffff")
+
+
+@painter("washing_pixel")
+def p_washing_pixel(c, e):
+    """A plain white stroke (tinted by the particles that use it)."""
+    c.rect(0, 0, c.w, c.h, "#ffffff")
