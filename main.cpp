@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   int code = 0;
   {
     duster::App app(rt, {.targetPlatform = cl.store, .debug = cl.debug, .keep_all_analytics = cl.debug});
+    duster::apply_settings(cl, app.tovira_settings);
     duster::Startup startup(app, duster::game_startup_hooks(), {.seed_from_clock = !cl.seed});
     duster::schedule_actions(rt, cl.actions, failures);
     startup.launch();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "platform/data/json.h"
 #include "platform/input/input.h"
 #include "platform/native/device.h"
 #include "platform/render/renderer.h"
@@ -26,6 +27,10 @@ const char* const kUsage =
     "                          MS screenshot FILE\n"
     "  --seed N              seed of the random source (default: the clock)\n"
     "  --debug               debug build: print debug lines\n"
+    "  --setting KEY=VALUE   sets a key of the settings table after the store's\n"
+    "                        values (repeatable; VALUE as JSON when it reads as\n"
+    "                        JSON, else as text), such as a server's host:\n"
+    "                        --setting tovira_xp_host=127.0.0.1:8080\n"
     "  --help                this text\n";
 
 namespace {
@@ -69,6 +74,10 @@ ParseResult parse_command_line(const std::vector<std::string>& args) {
       if (colon == std::string::npos || !number(v.substr(0, colon), n) || colon + 1 == v.size())
         return fail("--screenshot takes MS:FILE");
       c.actions.push_back({n, "screenshot", {}, v.substr(colon + 1)});
+    } else if (a == "--setting" && value(v)) {
+      const auto eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) return fail("--setting takes KEY=VALUE");
+      c.settings.emplace_back(v.substr(0, eq), v.substr(eq + 1));
     } else if (a == "--script" && value(v)) script_file = v;
     else return fail("unknown option: " + a);
   }
@@ -129,6 +138,13 @@ ParseResult parse_script(const std::string& text, CommandLine c) {
     c.actions.push_back(act);
   }
   return {c, ""};
+}
+
+void apply_settings(const CommandLine& line, pf::Json& settings) {
+  for (const auto& [key, text] : line.settings) {
+    auto value = pf::parse_json(text);
+    settings[key] = value ? *value : pf::Json(text);
+  }
 }
 
 void schedule_actions(pf::Runtime& rt, const std::vector<ScriptAction>& actions, int& failures) {

@@ -12,10 +12,12 @@
 //                         MS key NAME | MS screenshot FILE
 //   --seed N            seed of the random source (else the wall clock)
 //   --debug             debug build: print debug lines
+//   --setting KEY=VALUE a settings key after the store's values (repeatable)
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/data/json.h"
 #include "platform/runtime/runtime.h"
 
 namespace duster {
@@ -34,6 +36,8 @@ struct CommandLine {
   std::optional<uint64_t> seed;
   double run_for = 0;
   std::vector<ScriptAction> actions;  // screenshots and script lines
+  // --setting KEY=VALUE, in order (VALUE as given).
+  std::vector<std::pair<std::string, std::string>> settings;
   bool help = false;
 };
 
@@ -50,6 +54,10 @@ ParseResult parse_script(const std::string& text, CommandLine base);
 
 // Schedules the actions on the runtime's clock; screenshots that fail are
 // counted in `failures`.
+// Writes the --setting values into the settings table: JSON where the
+// value reads as JSON ("false", "3", "\"x\""), else the text itself.
+void apply_settings(const CommandLine& line, pf::Json& settings);
+
 void schedule_actions(pf::Runtime& rt, const std::vector<ScriptAction>& actions, int& failures);
 
 }  // namespace duster

@@ -10,6 +10,9 @@
 #ifndef DUSTER_SINGULAR_API_KEY
 #define DUSTER_SINGULAR_API_KEY ""
 #endif
+#ifndef DUSTER_TOVIRA_FALLBACK_ADID
+#define DUSTER_TOVIRA_FALLBACK_ADID ""
+#endif
 #ifndef DUSTER_SINGULAR_SECRET
 #define DUSTER_SINGULAR_SECRET ""
 #endif
@@ -104,6 +107,9 @@ Json build_settings(const SettingsOptions& o) {
   s["singular_enabled"] = play || amazon;
   s["singular_api_key"] = DUSTER_SINGULAR_API_KEY;
   s["singular_secret"] = DUSTER_SINGULAR_SECRET;
+  // The key text of the in-house ads' tokens when the install has no
+  // advertising id (build configuration).
+  s["tovira_fallback_adid"] = DUSTER_TOVIRA_FALLBACK_ADID;
 
   // 6. Network scheme and the rate-dialog numbers.
   s["network_mode"] = (o.device.platform == "Android" && o.device.api_level == 19) ? "http://" : "https://";

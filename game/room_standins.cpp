@@ -64,6 +64,7 @@ bool has_room_standin(const std::string& room) {
       "bathroom",
       "bedroom",
       "garage",
+      "livingroom",
       "kitchen",
   };
   for (const char* b : built)

@@ -4,6 +4,7 @@
 #include "rooms/bathroom/game_bathroom.h"
 #include "rooms/bedroom/game_bedroom.h"
 #include "rooms/garage/game_garage.h"
+#include "rooms/livingroom/game_livingroom.h"
 #include "rooms/kitchen/kitchen.h"
 #include "rooms/room_scene.h"
 
@@ -15,6 +16,7 @@ void register_rooms(App& app) {
   register_room(app, game_bathroom_def());
   register_room(app, game_bedroom_def());
   register_room(app, game_garage_def());
+  register_room(app, game_livingroom_def());
   register_room(app, game_kitchen_def());
 }
 

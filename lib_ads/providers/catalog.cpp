@@ -4,13 +4,14 @@
 // that cannot reach its SDK.
 #include "core/app.h"
 #include "lib_ads/provider_lib.h"
+#include "lib_ads/providers/tovira/lib_ads_tovira.h"
 #include "platform/runtime/runtime.h"
 
 namespace duster {
 
 ProviderCatalog default_provider_catalog() {
   ProviderCatalog c;
-  c["lib_ads.lib_ads_tovira"] = [](ProviderContext& ctx) { return make_unavailable_provider(ctx, "LIB_ADS_TOVIRA"); };
+  c["lib_ads.lib_ads_tovira"] = [](ProviderContext& ctx) { return tovira::make_tovira_provider(ctx); };
   c["lib_ads.lib_ads_admob"] = [](ProviderContext& ctx) { return make_unavailable_provider(ctx, "LIB_ADS_ADMOB"); };
   return c;
 }

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 
@@ -17,6 +18,14 @@ namespace {
 
 constexpr const char* kTag = "DISPLAY";
 constexpr const char* kFallbackFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// What a missing font whose name asks for bold falls back to.
+constexpr const char* kFallbackBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+bool names_bold(const std::string& name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower.find("bold") != std::string::npos;
+}
 
 bool is_file(const std::string& p) {
   std::error_code ec;
@@ -179,8 +188,9 @@ const std::string& Display::font_file(const std::string& name) {
     if (fs::path(name).extension().empty()) file += ".ttf";
   }
   if (!is_file(file)) {
-    if (!name.empty()) log_.debug(kTag, "font not found: " + name + " (using DejaVu Sans)");
-    file = is_file(kFallbackFont) ? kFallbackFont : "";
+    const bool bold = names_bold(name) && is_file(kFallbackBoldFont);
+    if (!name.empty()) log_.debug(kTag, "font not found: " + name + (bold ? " (using DejaVu Sans Bold)" : " (using DejaVu Sans)"));
+    file = bold ? kFallbackBoldFont : is_file(kFallbackFont) ? kFallbackFont : "";
     if (file.empty()) log_.debug(kTag, "no fallback font: texts are not drawn");
   }
   return font_files_[name] = file;

@@ -24,7 +24,8 @@
 // - Text: TTF fonts from the resource folder, named as given ("Chalkboard"
 //   or "fonts/Chalkboard-Bold.ttf"; ".ttf" is added when there is no
 //   extension; "" is the system font). A missing font falls back to the
-//   system font (DejaVu Sans) with one debug line per font name. Texts are measured in points at their font
+//   system font (DejaVu Sans; DejaVu Sans Bold for a name that says "bold"
+//   in any case) with one debug line per font name. Texts are measured in points at their font
 //   size, independently of the window.
 #include <functional>
 #include <map>

@@ -43,6 +43,9 @@ class LookPass {
 
   bool draw_image(const DrawItem& item);
   bool draw_rect(const DrawItem& item);
+  // A solid rectangle with a blur: its picture (white, with a margin for
+  // the soft edge) blurred once per size and drawn tinted by its fill.
+  bool draw_blurred_rect(const DrawItem& item, const RectNode& r, const Bounds& box, double blur);
 
  private:
   // The worked picture, or null when the plain one serves.
@@ -58,6 +61,7 @@ class LookPass {
 
   SdlRenderer& r_;
   std::unordered_map<const Node*, Derived> cache_;
+  std::unordered_map<const Node*, Derived> blurred_rects_;
   size_t prune_at_ = 64;
   std::vector<SDL_Vertex> vertices_;
 };
@@ -238,12 +242,55 @@ bool LookPass::draw_rect(const DrawItem& item) {
     for (const Pass& p : ps) geometry(mesh, item, p);
     return true;
   }
+  if (look->blur > 0) return draw_blurred_rect(item, r, box, look->blur);
   if (!c.any()) return false;
   Mesh bent;
   for (Point p : {Point{box.xMin, box.yMin}, Point{box.xMax, box.yMin}, Point{box.xMax, box.yMax}, Point{box.xMin, box.yMax}})
     bent.points.push_back(bend(box, c, p));
   bent.indices = {0, 1, 2, 0, 2, 3};
   r_.draw_mesh(bent, item, r.fill);
+  return true;
+}
+
+bool LookPass::draw_blurred_rect(const DrawItem& item, const RectNode& r, const Bounds& box, double blur) {
+  if (box.width() <= 0 || box.height() <= 0) return true;
+  // Pixels per point of the target, so the soft edge is as fine as the rest.
+  const double ps = std::max(std::sqrt(std::abs(item.m.det())), 1e-3);
+  const double margin = blur / 2;  // three sigmas of the kernel
+  Bounds outer{box.xMin - margin, box.yMin - margin, box.xMax + margin, box.yMax + margin};
+  const double fit = std::min(1.0, 2048.0 / std::max(outer.width() * ps, outer.height() * ps));
+  const double px = ps * fit;
+  const int W = std::max(1, static_cast<int>(std::lround(outer.width() * px)));
+  const int H = std::max(1, static_cast<int>(std::lround(outer.height() * px)));
+  std::vector<double> key = {double(W), double(H), box.width(), box.height(), blur};
+  Derived& d = blurred_rects_[&r];
+  auto self = r.weak_from_this();
+  bool same_node = !d.who.owner_before(self) && !self.owner_before(d.who) && !d.who.expired();
+  if (!same_node || d.key != key || !d.straight) {
+    d.who = self;
+    d.key = std::move(key);
+    auto solid = Texture::blank(W, H);
+    const int x0 = static_cast<int>(std::lround(margin * px)), x1 = W - x0;
+    const int y0 = static_cast<int>(std::lround(margin * px)), y1 = H - y0;
+    for (int y = std::max(0, y0); y < std::min(H, y1); ++y) {
+      uint8_t* row = solid->row(y);
+      for (int x = std::max(0, x0); x < std::min(W, x1); ++x) std::memset(row + 4 * x, 255, 4);
+    }
+    auto out = Texture::blank(W, H);
+    gaussian_blur(*solid, blur * px, *out);
+    out->changed();
+    d.straight = out;
+    if (blurred_rects_.size() >= prune_at_)
+      std::erase_if(blurred_rects_, [](const auto& e) { return e.second.who.expired(); });
+  }
+  const Corners& c = look_if(r)->corners;
+  if (!c.any()) {
+    r_.draw_textured(r_.gpu_texture(*d.straight), SDL_Rect{0, 0, W, H}, outer, item, r.fill);
+    return true;
+  }
+  UvMesh mesh;
+  corner_mesh(outer, c, 8, {0, 0}, {1, 1}, mesh);
+  geometry(mesh, item, {d.straight.get(), r_.sdl_blend(r.blendMode), r.fill});
   return true;
 }
 
