@@ -188,6 +188,9 @@ void TableMinigame::make_plates() {
     const double theta = (a + 72 * i + draw(app, -10, 10)) * kPi / 180;
     plate->x = e.cx + std::cos(theta) * (120 + o) + draw(app, -10, 10) + o;
     plate->y = e.cy + std::sin(theta) * (100 - o) + draw(app, -10, 10) + o / 2 - 20;
+    r->module.debug_log(plate->item_id + " of shape " + std::to_string(s) + " at " +
+                        std::to_string(static_cast<int>(std::lround(plate->x))) + " " +
+                        std::to_string(static_cast<int>(std::lround(plate->y))));
   }
 }
 

@@ -178,12 +178,11 @@ def p_kitchen_door(c, e):
         c.poly([(w * 0.12, 18), (w * 0.9, 9), (w * 0.9, h - 9), (w * 0.12, h - 18)], "#f1f3f5")
         c.poly([(w * 0.9, 0), (w, 4), (w, h - 4), (w * 0.9, h)], darker(FRIDGE_SHADE, 0.1))
         return
-    ox, oy = (float(v) for v in e.opt("origin", "0,0").split(","))
     for i in range(5, 8):
+        # the shapes come moved by origin= into the picture
         p = geometry.polygons(e, f"fridge_shelf_{i}")[0]
         (x0, _), (x1, _), (_, yb1), (_, yb0) = p
-        lip = [(x0 + ox - 6, yb0 + oy - 10), (x1 + ox + 6, yb1 + oy - 10), (x1 + ox + 6, yb1 + oy + 4),
-               (x0 + ox - 6, yb0 + oy + 4)]
+        lip = [(x0 - 6, yb0 - 10), (x1 + 6, yb1 - 10), (x1 + 6, yb1 + 4), (x0 - 6, yb0 + 4)]
         c.poly(lip, rgba("#a2d2ff", 0.85), outline="#ffffff", width=1.5)
 
 
@@ -279,8 +278,9 @@ def p_kitchen_table_bg(c, e):
 def p_kitchen_table_top(c, e):
     """The table seen from above, from geo=table_top (origin= the centre):
     part=top colour=..., or part=shadows."""
+    # the shape comes moved by origin= into the picture
     ox, oy = (float(v) for v in e.opt("origin", "0,0").split(","))
-    p = [(x + ox, y + oy) for x, y in geometry.polygons(e)[0]]
+    p = geometry.polygons(e)[0]
     if e.opt("part", "top") == "shadows":
         rim = Canvas(c.w, c.h)
         rim.poly(p, None, outline=rgba("#000000", 0.25), width=10)
