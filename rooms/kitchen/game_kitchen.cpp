@@ -17,9 +17,9 @@ const std::vector<std::string>& table_colors() {
   return c;
 }
 
-const std::array<Rgb, 5>& plate_colors() {
-  static const std::array<Rgb, 5> c = {
-      Rgb{235, 125, 255}, Rgb{255, 205, 50}, Rgb{125, 185, 255}, Rgb{105, 255, 160}, Rgb{255, 145, 185}};
+const std::array<PlateTint, 5>& plate_colors() {
+  static const std::array<PlateTint, 5> c = {
+      PlateTint{235, 125, 255}, PlateTint{255, 205, 50}, PlateTint{125, 185, 255}, PlateTint{105, 255, 160}, PlateTint{255, 145, 185}};
   return c;
 }
 

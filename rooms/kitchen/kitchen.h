@@ -30,10 +30,10 @@ namespace duster {
 // "blue", "green", "orange": the table tops a visit draws from.
 const std::vector<std::string>& table_colors();
 // The five plate tints (0..255), shared by the table and the sink.
-struct Rgb {
+struct PlateTint {
   double r, g, b;
 };
-const std::array<Rgb, 5>& plate_colors();
+const std::array<PlateTint, 5>& plate_colors();
 
 class KitchenRoom : public Room {
  public:

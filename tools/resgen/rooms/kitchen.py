@@ -319,16 +319,6 @@ def p_kitchen_plate(c, e):
         c.ellipse(o[0] - c.w * 0.18, o[1] - c.h * 0.2, c.w * 0.14, c.h * 0.07, rgba("#ffffff", 0.8))
 
 
-@painter("kitchen_belt")
-def p_kitchen_belt(c, e):
-    c.rect(0, 0, c.w, c.h, "#6c757d")
-    c.rect(8, 0, c.w - 16, c.h, "#adb5bd")
-    for y in range(0, int(c.h), 24):
-        c.line([(10, y), (c.w - 10, y)], "#ced4da", 3)
-    c.rect(0, 0, 6, c.h, "#ff9f1c")
-    c.rect(c.w - 6, 0, 6, c.h, "#ff9f1c")
-
-
 # ---------------------------------------------------------------- the sink close-up
 
 @painter("kitchen_sink_bg")
