@@ -271,7 +271,6 @@ def _plate_outline(e, origin):
 @painter("kitchen_table_bg")
 def p_kitchen_table_bg(c, e):
     _floor(c, 0, 60)
-    c.rect(0, 0, c.w, c.h, rgba("#ffffff", 0.15))
 
 
 @painter("kitchen_table_top")
@@ -413,7 +412,7 @@ def p_kitchen_pan(c, e):
     c.line([(cx + r * 0.7, cy + r * 0.7), (w - 12, h - 12)], "#343a40", 18)
     c.circle(cx, cy, r, "#495057")
     c.circle(cx, cy, r * 0.88, "#6c757d")
-    c.ellipse(cx - r * 0.35, cy - r * 0.4, r * 0.3, r * 0.12, rgba("#ffffff", 0.35))
+    c.ellipse(cx - r * 0.35, cy - r * 0.4, r * 0.3, r * 0.12, lighter("#6c757d", 0.35))
 
 
 @painter("kitchen_basket")
