@@ -1,9 +1,10 @@
-// The provider modules of this build, by module name. The in-house provider
-// and the network adapters replace the entries below with their own
-// factories as they arrive; until then their keys are served by a module
-// that cannot reach its SDK.
+// The provider modules of this build, by module name: the in-house provider,
+// and the network adapters, each the adapter engine over its network's
+// table (Appodeal, which is not of that shape, its own class).
 #include "core/app.h"
 #include "lib_ads/provider_lib.h"
+#include "lib_ads/providers/appodeal.h"
+#include "lib_ads/providers/networks/networks.h"
 #include "lib_ads/providers/tovira/lib_ads_tovira.h"
 #include "platform/runtime/runtime.h"
 
@@ -12,7 +13,11 @@ namespace duster {
 ProviderCatalog default_provider_catalog() {
   ProviderCatalog c;
   c["lib_ads.lib_ads_tovira"] = [](ProviderContext& ctx) { return tovira::make_tovira_provider(ctx); };
-  c["lib_ads.lib_ads_admob"] = [](ProviderContext& ctx) { return make_unavailable_provider(ctx, "LIB_ADS_ADMOB"); };
+  c["lib_ads.lib_ads_admob"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, admob_table(ctx)); };
+  c["lib_ads.lib_ads_ironsource"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, ironsource_table(ctx)); };
+  c["lib_ads.lib_ads_adcolony"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, adcolony_table(ctx)); };
+  c["lib_ads.lib_ads_applovin"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, applovin_table(ctx)); };
+  c["lib_ads.lib_ads_appodeal"] = [](ProviderContext& ctx) { return make_appodeal_provider(ctx); };
   return c;
 }
 

@@ -15,6 +15,8 @@ constexpr std::string_view kTag = "EXTENSIONS";
 // ---- Extension ------------------------------------------------------------
 
 Json Extension::call(const std::string& operation, const Json& args, const ExtensionCallback& callback) {
+  if (const size_t limit = call_log_limit(); limit > 0 && calls_.size() >= limit)
+    calls_.erase(calls_.begin(), calls_.begin() + static_cast<std::ptrdiff_t>(limit / 4 + 1));
   calls_.push_back({operation, args, host_.clock().now_ms()});
   if (!offers(operation)) {
     host_.log().debug(kTag, name_ + " does not offer " + operation);
@@ -28,6 +30,16 @@ std::vector<ExtensionCall> Extension::calls_of(const std::string& operation) con
   for (const auto& c : calls_)
     if (c.operation == operation) out.push_back(c);
   return out;
+}
+
+void Extension::later(double delay_ms, std::function<void()> fn) {
+  std::erase_if(pending_, [](const TimerHandle& t) { return !t.alive(); });
+  if (auto t = host_.later(delay_ms, std::move(fn))) pending_.push_back(t);
+}
+
+void Extension::cancel_pending() {
+  for (auto& t : pending_) t.cancel();
+  pending_.clear();
 }
 
 // ---- StubExtension --------------------------------------------------------
@@ -68,9 +80,9 @@ Json StubExtension::handle(const std::string& operation, const Json& args, const
   Json result = b.script ? b.script(args, callback) : b.result;
   for (const auto& a : b.answers) {
     if (a.to_bus) {
-      host().later(a.delay_ms, [&bus = host().bus(), event = a.value] { bus.dispatch(event); });
+      later(a.delay_ms, [&bus = host().bus(), event = a.value] { bus.dispatch(event); });
     } else if (callback) {
-      host().later(a.delay_ms, [callback, answer = a.value] { callback(answer); });
+      later(a.delay_ms, [callback, answer = a.value] { callback(answer); });
     }
   }
   return result;
@@ -106,12 +118,19 @@ std::vector<std::string> Extensions::names() const {
   return out;
 }
 
-void Extensions::later(double delay_ms, std::function<void()> fn) {
+void Extensions::remove(const std::string& name) {
+  auto it = by_name_.find(name);
+  if (it == by_name_.end()) return;
+  it->second->cancel_pending();
+  by_name_.erase(it);
+}
+
+TimerHandle Extensions::later(double delay_ms, std::function<void()> fn) {
   if (delay_ms < 0) {
     fn();
-    return;
+    return {};
   }
-  timers_.after(delay_ms, std::move(fn));
+  return timers_.after(delay_ms, std::move(fn));
 }
 
 }  // namespace pf

@@ -12,7 +12,15 @@
 //   after some virtual time (0 ms: on the next frame).
 // - Every call is recorded (operation, arguments, time) whether or not it is
 //   offered; a call of an operation that is not offered returns null and
-//   writes a debug line (tag "EXTENSIONS").
+//   writes a debug line (tag "EXTENSIONS"). The record keeps the latest
+//   `kCallLogLimit` calls at most (a long run keeps calling its SDKs); an
+//   AppendingExtension keeps every call, as its owner bounds it (the
+//   analytics stand-ins keep all in debug runs and tests).
+// - Answers a stand-in schedules for later (Extension::later) belong to it:
+//   removing or replacing it on the host cancels the ones still pending, as
+//   an extension that is gone answers nothing.
+// - NetworkSdk (network_sdk.h) is the reusable stand-in of one ad network's
+//   SDK, configured with the network's vocabulary.
 // - StubExtension is the generic stand-in whose answers tests (and the
 //   features that add their extension) configure; AppendingExtension also
 //   appends each call as one JSON line to a documents-folder file, which is
@@ -31,6 +39,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/time/timers.h"
 
 namespace pf {
 
@@ -54,8 +64,11 @@ struct ExtensionCall {
 
 class Extension {
  public:
+  // How many calls the record keeps; about the oldest quarter goes when it is full.
+  static constexpr size_t kCallLogLimit = 4000;
+
   Extension(std::string name, Extensions& host) : name_(std::move(name)), host_(host) {}
-  virtual ~Extension() = default;
+  virtual ~Extension() { cancel_pending(); }
   Extension(const Extension&) = delete;
   Extension& operator=(const Extension&) = delete;
 
@@ -70,16 +83,24 @@ class Extension {
   // The calls of one operation.
   std::vector<ExtensionCall> calls_of(const std::string& operation) const;
   void clear_calls() { calls_.clear(); }
+  // Cancels every answer scheduled through later() that has not run yet.
+  void cancel_pending();
+  // How many calls the record keeps (0: all).
+  virtual size_t call_log_limit() const { return kCallLogLimit; }
 
  protected:
   // Answers an offered operation.
   virtual Json handle(const std::string& operation, const Json& args, const ExtensionCallback& callback) = 0;
   Extensions& host() const { return host_; }
+  // Runs fn after `delay_ms` of virtual time (below 0: at once), unless the
+  // extension is removed first.
+  void later(double delay_ms, std::function<void()> fn);
 
  private:
   std::string name_;
   Extensions& host_;
   std::vector<ExtensionCall> calls_;
+  std::vector<TimerHandle> pending_;
 };
 
 // The generic stand-in: offers what it is told to and answers as configured.
@@ -131,6 +152,7 @@ class AppendingExtension : public StubExtension {
  public:
   AppendingExtension(std::string name, Extensions& host, Storage& storage, const std::vector<std::string>& operations,
                      std::string file = "analytics.log");
+  size_t call_log_limit() const override { return 0; }
 
  protected:
   Json handle(const std::string& operation, const Json& args, const ExtensionCallback& callback) override;
@@ -150,13 +172,15 @@ class Extensions {
   template <class T = StubExtension, class... Args>
   std::shared_ptr<T> add(std::string name, Args&&... args) {
     auto ext = std::make_shared<T>(name, *this, std::forward<Args>(args)...);
+    remove(name);
     by_name_[std::move(name)] = ext;
     return ext;
   }
   // The extension of that name, or nothing (with a debug line).
   std::shared_ptr<Extension> load(const std::string& name) const;
   bool has(const std::string& name) const { return by_name_.contains(name); }
-  void remove(const std::string& name) { by_name_.erase(name); }
+  // Drops the stand-in and cancels its pending answers.
+  void remove(const std::string& name);
   // Names of every stand-in, sorted.
   std::vector<std::string> names() const;
 
@@ -165,8 +189,9 @@ class Extensions {
   Timers& timers() { return timers_; }
   EventBus& bus() { return bus_; }
   Log& log() { return log_; }
-  // Runs fn after `delay_ms` of virtual time, or at once when it is below 0.
-  void later(double delay_ms, std::function<void()> fn);
+  // Runs fn after `delay_ms` of virtual time, or at once when it is below 0
+  // (then the handle is empty).
+  TimerHandle later(double delay_ms, std::function<void()> fn);
 
  private:
   Clock& clock_;

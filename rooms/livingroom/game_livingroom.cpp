@@ -220,6 +220,7 @@ bool LivingRoom::touch_room_towel(pf::TouchEvent& e) {
     moved(t, e);
   } else if (e.phase == "ended" || e.phase == "cancelled") {
     if (!t.isFocus) return true;
+    ++towel_releases;
     app.rt.input().release_focus(towel.get());
     t.isFocus = false;
     clear_active_tool();
@@ -253,7 +254,7 @@ void LivingRoom::end_towel_stage() {
   start_transition(key("towel_out"), towel, {{"x", e.left - 70}}, {.time = 500});
   if (auto doodle = std::dynamic_pointer_cast<Doodle>(item(*this, "doodle"))) doodle->remove();
   items.erase(key("doodle"));
-  m.debug_log("Towel stage done");
+  m.debug_log("Towel stage done at release " + std::to_string(towel_releases));
   for (int i = 1; i <= 3; ++i) {
     const std::string name = "sign_" + std::to_string(i);
     auto sign = item(*this, name);

@@ -65,6 +65,7 @@ class LivingRoom : public Room {
   pf::GroupPtr fire;  // the room's fire
   ToolPtr towel;
   int towel_sound = 0;  // channel of the last towel sound
+  int towel_releases = 0;
   // Draws a test may fix for the next mini-game built.
   std::optional<int> next_clock_layout;     // 1..5
   std::optional<int> next_tear, next_order;  // tear 1 (a) or 2 (b); order 1..5

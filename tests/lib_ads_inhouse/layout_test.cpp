@@ -69,6 +69,16 @@ TEST(InhouseLayout, StarsAndCounts) {
   EXPECT_EQ(tovira::grouped_count(-12345.5), "-12 345.5");
 }
 
+TEST(InhouseFonts, AMissingBoldFontFallsBackToABoldFace) {
+  // The rating count's text when its bitmap font is missing is bold.
+  pf::test::Harness h;
+  auto& d = h.rt().display();
+  auto regular = d.new_text(nullptr, "Hello Dusterlings 12 000", "NoSuchFont", 20);
+  auto bold = d.new_text(nullptr, "Hello Dusterlings 12 000", "NoSuchFont-Bold", 20);
+  EXPECT_GT(bold->width(), regular->width() + 5);
+  EXPECT_TRUE(h.logged("font not found: NoSuchFont-Bold (using DejaVu Sans Bold)"));
+}
+
 class InhouseView : public ::testing::Test {
  public:
   InhouseView() {

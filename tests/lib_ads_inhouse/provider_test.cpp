@@ -371,6 +371,23 @@ TEST_F(InhouseProvider, TheLibraryDrivesTheWholeChainToInterstitialClose) {
   a.app->lib_ads.reset();
 }
 
+TEST_F(InhouseProvider, TestPanelDrivesTheModulesOwnOperations) {
+  a.app->tovira_settings["lib_ads_settings_test"] = {{"play", {{"tovira", {{"interstitial_params", {{"pid", "xp_test"}}}}}}}};
+  make();
+  auto panel = lib->test();
+  ASSERT_EQ(panel->numChildren(), 4u);
+  a.h.tap(75, 15);  // Init
+  settle();
+  EXPECT_EQ(a.events("lib_ads_event").back()["AppId"], "xp_test");
+  a.h.tap(75, 65);  // Load interstitial
+  settle();
+  EXPECT_EQ(last_preload()["success"], true);
+  EXPECT_NE(server.requests("&a=xp_test").size(), 0u);
+  a.h.tap(75, 115);  // Interstitial ready
+  EXPECT_TRUE(a.h.logged("interstitial ready: true"));
+  panel->removeSelf();
+}
+
 class InhouseProviderPlainScreen : public InhouseProvider {
  public:
   InhouseProviderPlainScreen() : InhouseProvider({.width = 480, .height = 320}) {}

@@ -323,9 +323,9 @@ def p_washing_bg(c, e):
     for y in range(0, 236, 36):
         c.line([(0, y), (c.w, y)], WASH_WALL_LINE, 1.5)
     _floor(c, 236)
-    c.rect(ox + 150, oy + 95, 150, 8, "#b07d62", r=3)                      # the shelf under the bottles
-    c.rect(ox + 160, oy + 103, 8, 14, darker("#b07d62", 0.2))
-    c.rect(ox + 282, oy + 103, 8, 14, darker("#b07d62", 0.2))
+    c.rect(ox + 215, oy + 199, 130, 7, "#b07d62", r=3)                     # the shelf the bottles stand on
+    c.rect(ox + 225, oy + 206, 7, 10, darker("#b07d62", 0.2))
+    c.rect(ox + 328, oy + 206, 7, 10, darker("#b07d62", 0.2))
     c.rect(ox + 40, oy + 20, 90, 60, "#fefae0", r=8, outline="#f4a261", width=4)   # a small window
     c.line([(ox + 85, oy + 22), (ox + 85, oy + 78)], "#f4a261", 3)
     c.ellipse(ox + 240, oy + 316, 110, 14, rgba("#000000", 0.08))          # where the heap lies

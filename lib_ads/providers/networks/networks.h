@@ -1,0 +1,19 @@
+#pragma once
+// The network tables of this build, one function per network
+// (lib_ads/providers/networks/<network>.cpp). Each builds its network's
+// table when the module is made, from the settings of that moment; the
+// catalogue (lib_ads/providers/catalog.cpp) registers them.
+#include "lib_ads/providers/adapter.h"
+
+namespace duster {
+
+NetworkTable admob_table(ProviderContext& ctx);
+NetworkTable ironsource_table(ProviderContext& ctx);
+NetworkTable adcolony_table(ProviderContext& ctx);
+NetworkTable applovin_table(ProviderContext& ctx);
+// AdMob's ad-inspector button: only in a debug build or when forced; at
+// `options.x`, `options.y` (0 each), into `group` when given.
+std::shared_ptr<pf::ImageButton> generate_ad_inspector_button(NetworkAdapter& admob, const pf::Json& options,
+                                                              pf::Group* group = nullptr, bool force = false);
+
+}  // namespace duster
