@@ -189,7 +189,9 @@ void SinkMinigame::come_in(const DishPtr& dish) {
            do n = draw(g2->app, 1, 4);
            while (n == g2->last_dish_sound);
            g2->last_dish_sound = n;
-           if (g2->app.sounds) g2->app.sounds->play_sound("kitchen_dish_in_0" + std::to_string(n));
+           static constexpr const char* kDishIn[4] = {"kitchen_dish_in_01", "kitchen_dish_in_02", "kitchen_dish_in_03",
+                                                      "kitchen_dish_in_04"};
+           if (g2->app.sounds) g2->app.sounds->play_sound(kDishIn[n - 1]);
          });
        }});
 }

@@ -28,7 +28,9 @@ constexpr Size kPlates[6] = {{0, 0}, {109, 88}, {96, 80}, {98, 81}, {83, 70}, {9
 constexpr double kLightAlpha[6] = {0, 1, 1, 1, 0.5, 0.5};
 constexpr Size kStains[9] = {{0, 0}, {65, 54}, {55, 53}, {57, 48}, {52, 39}, {71, 54}, {77, 57}, {100, 85}, {109, 92}};
 
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+constexpr const char* kShelfSounds[3] = {"kitchen_release_shelf_01", "kitchen_release_shelf_02",
+                                         "kitchen_release_shelf_03"};
+constexpr const char* kTowelSounds[3] = {"kitchen_towel_01", "kitchen_towel_02", "kitchen_towel_03"};
 
 }  // namespace
 
@@ -319,7 +321,7 @@ void TableMinigame::release_plate(const PlatePtr& plate) {
                    {.time = 250, .onComplete = [self] {
                       auto g = self.lock();
                       if (g && g->app.sounds)
-                        g->app.sounds->play_sound("kitchen_release_shelf_" + two(draw(g->app, 1, 3)));
+                        g->app.sounds->play_sound(kShelfSounds[draw(g->app, 1, 3) - 1]);
                     }});
   if (belt_progress == 5) {
     start_transition(key("menu"), menu, {{"x", e.right + 51}}, {.time = 500, .delay = 500});
@@ -354,7 +356,7 @@ bool TableMinigame::touch_towel(pf::TouchEvent& e) {
       auto& s = stains[i];
       if (s->alpha > 0.2 + kEps) {
         if (!channel_playing(app, towel_sound) && app.sounds)
-          towel_sound = app.sounds->play_sound("kitchen_towel_" + two(draw(app, 1, 3)));
+          towel_sound = app.sounds->play_sound(kTowelSounds[draw(app, 1, 3) - 1]);
         const auto& size = kStains[stain_numbers[i]];
         if (std::abs(s->x - at.x) < size.w / 2 + 20 && std::abs(s->y - at.y) < size.h / 2 + 30) {
           s->alpha -= 0.01;
