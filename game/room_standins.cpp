@@ -66,6 +66,7 @@ bool has_room_standin(const std::string& room) {
       "garden",
       "garage",
       "livingroom",
+      "kitchen",
   };
   for (const char* b : built)
     if (room == b) return false;

@@ -6,6 +6,7 @@
 #include "rooms/garden/garden.h"
 #include "rooms/garage/game_garage.h"
 #include "rooms/livingroom/game_livingroom.h"
+#include "rooms/kitchen/kitchen.h"
 #include "rooms/room_scene.h"
 
 namespace duster {
@@ -18,6 +19,7 @@ void register_rooms(App& app) {
   register_room(app, game_garden_def());
   register_room(app, game_garage_def());
   register_room(app, game_livingroom_def());
+  register_room(app, game_kitchen_def());
 }
 
 }  // namespace duster
