@@ -3,6 +3,7 @@
 #include "core/app.h"
 #include "core/utils.h"
 #include "platform/anim/particles.h"
+#include "platform/audio/audio.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scenes.h"
 
@@ -71,6 +72,10 @@ void RoomScene::onBackButtonPressed() {
 void register_room(App& app, RoomSceneDef def) {
   const std::string name = "game_" + def.room;
   app.rt.scenes().add(name, [&app, def] { return std::make_shared<RoomScene>(app, def); });
+}
+
+bool channel_playing(App& app, const std::optional<int>& channel) {
+  return channel && *channel > 0 && app.rt.audio().is_playing(*channel);
 }
 
 }  // namespace duster

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/scene.h"
@@ -75,5 +76,8 @@ class RoomScene : public GameScene {
 // Registers the wrapper scene "game_<room>" for `def` (replacing what was
 // registered under that name).
 void register_room(App& app, RoomSceneDef def);
+
+// Whether a sound channel still plays (nothing and 0 are no channel).
+bool channel_playing(App& app, const std::optional<int>& channel);
 
 }  // namespace duster

@@ -19,10 +19,6 @@ pf::NodePtr item_of(const Object& o, const std::string& name) {
 }
 }  // namespace
 
-bool channel_playing(App& app, const std::optional<int>& channel) {
-  return channel && *channel > 0 && app.rt.audio().is_playing(*channel);
-}
-
 std::vector<StainList> garden_stains(const pf::GroupPtr& back) {
   StainList bees{{}, nullptr};
   StainList hedgerow{{{.image = "garden_hedges_1_messy.png", .width = 13, .height = 12, .x = -184, .y = -47},

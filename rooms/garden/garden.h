@@ -20,6 +20,7 @@
 #include "core/room_geometry.h"
 #include "game/lib_room.h"
 #include "rooms/room_scene.h"
+#include "rooms/room_scene.h"
 
 namespace duster {
 
@@ -268,7 +269,5 @@ std::vector<StainList> garden_stains(const pf::GroupPtr& back);
 RoomPtr new_game_garden(const RoomModule& module);
 RoomSceneDef game_garden_def();
 
-// Whether the channel still plays (nothing and 0 are no channel).
-bool channel_playing(App& app, const std::optional<int>& channel);
 
 }  // namespace duster

@@ -30,10 +30,6 @@ pf::NodePtr item_of(const Object& o, const std::string& name) {
 
 int draw(App& app, int lo, int hi) { return static_cast<int>(app.rt.random().range(lo, hi)); }
 
-bool channel_playing(App& app, const std::optional<int>& ch) {
-  return ch && *ch > 0 && app.rt.audio().is_playing(*ch);
-}
-
 std::vector<StainList> kitchen_stains() {
   StainList fridge{{{.image = "stain_4.png", .width = 72, .height = 67, .x = -88, .y = 105},
                     {.image = "stain_2.png", .width = 47, .height = 49, .x = -109, .y = 28, .alpha = 0.2},

@@ -18,6 +18,7 @@
 #include "core/geometry.h"
 #include "core/room_geometry.h"
 #include "game/lib_room.h"
+#include "rooms/room_scene.h"
 #include "platform/runtime/event_bus.h"
 #include "rooms/room_scene.h"
 
@@ -263,7 +264,5 @@ RoomSceneDef game_kitchen_def();
 pf::NodePtr item_of(const Object& o, const std::string& name);
 // Random whole number in lo..hi from the app's random source.
 int draw(App& app, int lo, int hi);
-// Whether a sound channel still plays.
-bool channel_playing(App& app, const std::optional<int>& ch);
 
 }  // namespace duster
