@@ -107,7 +107,7 @@ std::shared_ptr<SimulatedAds::FakeAd> SimulatedAds::new_simulated_ad(const std::
   ad->view->x = d.contentWidth() / 2;
   ad->view->y = d.contentHeight() / 2;
   ad->creative = d.new_rect(ad->view.get(), W, H);
-  ad->creative->fill = pf::Color{rnd.fraction(), rnd.fraction(), rnd.fraction(), 1};
+  ad->creative->fill = pf::Color{float(rnd.fraction()), float(rnd.fraction()), float(rnd.fraction()), 1};
   ad->creative->add_touch_listener([](pf::TouchEvent&) { return true; });
   ad->content = d.new_group(ad->view.get());
 
@@ -164,7 +164,7 @@ void SimulatedAds::add_shapes(FakeAd& ad, bool moving) {
   auto& d = app_.rt.display();
   auto& rnd = app_.rt.random();
   const double W = ad.W, H = ad.H;
-  auto colour = [&] { return pf::Color{rnd.fraction(), rnd.fraction(), rnd.fraction(), 1}; };
+  auto colour = [&] { return pf::Color{float(rnd.fraction()), float(rnd.fraction()), float(rnd.fraction()), 1}; };
   auto shape = [&](double r, double x, double y, double turn, int step) -> pf::NodePtr {
     pf::NodePtr node;
     if (step == 0) {

@@ -171,18 +171,18 @@ void NetworkAdapter::register_listener() {
 // ---- init --------------------------------------------------------------------
 
 void NetworkAdapter::do_init(const pf::Json& params) {
-  const auto& spec = table_.init;
-  debug(spec.line);
+  const auto& start_rule = table_.init;
+  debug(start_rule.line);
   if (initialized.value_or(false)) return;
   bool complete = true;
-  for (const auto& k : spec.needs)
+  for (const auto& k : start_rule.needs)
     if (field(params, k).is_null()) complete = false;
-  if (spec.needs_plugin && !plugin_) complete = false;
-  if (spec.log_always || complete) log("init");
-  if (!complete && !spec.mark_first) return;
+  if (start_rule.needs_plugin && !plugin_) complete = false;
+  if (start_rule.log_always || complete) log("init");
+  if (!complete && !start_rule.mark_first) return;
   initialized = true;
-  if (complete && spec.start) spec.start(*this, params);
-  if (spec.listener_always || complete) register_listener();
+  if (complete && start_rule.start) start_rule.start(*this, params);
+  if (start_rule.listener_always || complete) register_listener();
 }
 
 // ---- operations ----------------------------------------------------------------
@@ -233,15 +233,15 @@ void NetworkAdapter::run(const std::string& operation, const pf::Json& params) {
 
 bool NetworkAdapter::rewarded_ready(const pf::Json& params) {
   if (!table_.rewarded_ready) return false;
-  const auto& spec = *table_.rewarded_ready;
+  const auto& rule = *table_.rewarded_ready;
   bool ready = false;
   if (plugin_) {
-    const pf::Json r = call(spec.call, spec.args ? spec.args(*this, params) : pf::Json::array());
+    const pf::Json r = call(rule.call, rule.args ? rule.args(*this, params) : pf::Json::array());
     ready = r.is_boolean() && r.get<bool>();
-  } else if (spec.cache_fallback) {
+  } else if (rule.cache_fallback) {
     ready = rewarded_video_preloaded.value_or(false);
   }
-  debug(spec.line + (ready ? "true" : "false"));
+  debug(rule.line + (ready ? "true" : "false"));
   return ready;
 }
 

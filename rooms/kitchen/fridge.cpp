@@ -506,9 +506,9 @@ bool FridgeMinigame::touch_fridge_towel(pf::TouchEvent& e) {
     double left = 0;
     for (int p = 1; p <= 3; ++p) {
       auto& pd = puddles[static_cast<size_t>(p)];
-      const auto& spec = kPuddles[p];
-      if (pd->alpha > 0.2 + kEps && std::abs(pd->x - t.x) < spec.w / 2 + 20 && std::abs(pd->y - t.y) < spec.h / 2 + 30) {
-        pd->alpha -= 0.0025 + 0.0025 * 20 / spec.h;
+      const auto& puddle = kPuddles[p];
+      if (pd->alpha > 0.2 + kEps && std::abs(pd->x - t.x) < puddle.w / 2 + 20 && std::abs(pd->y - t.y) < puddle.h / 2 + 30) {
+        pd->alpha -= 0.0025 + 0.0025 * 20 / puddle.h;
         pd->xScale -= 0.0025, pd->yScale -= 0.0025;
         if (!channel_playing(app, t.sound)) t.sound = play_one(app, "kitchen_towel_", 1, 3);
         if (pd->alpha <= 0.2 + kEps) {
@@ -707,8 +707,8 @@ bool FridgeMinigame::touch_door_towel(pf::TouchEvent& e) {
     for (int j = 1; j <= 4; ++j) {
       auto& s = door_stains[static_cast<size_t>(j)];
       if (!s) continue;
-      const auto& spec = kDoorStains[j];
-      const double dw = spec.w * kDoorScale, dh = spec.h * kDoorScale;
+      const auto& stain = kDoorStains[j];
+      const double dw = stain.w * kDoorScale, dh = stain.h * kDoorScale;
       if (s->alpha > 0.2 + kEps && std::abs(s->x - w.x) < 0.4 * dw + 20 && std::abs(s->y - w.y) < 0.4 * dh + 30) {
         s->alpha -= 0.01;
         if (!channel_playing(app, t.sound)) t.sound = play_one(app, "kitchen_towel_", 1, 3);

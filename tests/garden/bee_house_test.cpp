@@ -85,7 +85,9 @@ TEST_F(BeeHouseTest, EveryLevelLaysOutItsTrayAndFillingTheHiveSolvesIt) {
       const auto b = p->contentBounds();
       EXPECT_GE(b.xMin, e.right - 145 - 40);
       EXPECT_LE(b.xMax, e.right + 1);
-      if (level > 5) EXPECT_DOUBLE_EQ(p->x, e.right - 79);
+      if (level > 5) {
+        EXPECT_DOUBLE_EQ(p->x, e.right - 79);
+      }
     }
     for (auto& p : g.pieces) carry(g, *p);
     EXPECT_EQ(g.occupied_count(), 25);
