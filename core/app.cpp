@@ -10,6 +10,7 @@
 #include "core/utils.h"
 #include "platform/anim/particles.h"
 #include "platform/data/json.h"
+#include "platform/input/input.h"
 #include "platform/display/display.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
@@ -38,6 +39,11 @@ void App::log(const char* tag, const std::string& text) const { rt.log().debug(t
 Utils& App::make_utils() {
   if (!utils) utils = std::make_unique<Utils>(*this);
   return *utils;
+}
+
+bool App::is_back_key(const pf::KeyEvent& e) const {
+  const auto facts = device_facts();
+  return (facts.platform == "Android" && e.keyName == "back") || (facts.simulator && e.keyName == "q");
 }
 
 DeviceFacts App::device_facts() const {

@@ -18,6 +18,7 @@
 namespace pf {
 class Runtime;
 class ParticleKit;
+struct KeyEvent;
 }
 
 namespace duster {
@@ -145,6 +146,9 @@ class App {
 
   // What the device profile says of the device, as the settings read it.
   DeviceFacts device_facts() const;
+  // Whether a key is the device's back key: "back" on Android, "q" in the
+  // simulator.
+  bool is_back_key(const pf::KeyEvent& e) const;
   // The device's locale.
   DeviceLocale device_locale() const;
   // Screen pixels per content point.

@@ -406,4 +406,16 @@ std::pair<pf::NodePtr, std::shared_ptr<pf::ImageSheet>> Object::add_image(const 
   return {node, sheet_out};
 }
 
+void fade_out_and_destroy(Object& o, std::function<void(Object&)> last) {
+  o.cancel_transition();
+  std::weak_ptr<Object> weak = std::static_pointer_cast<Object>(o.shared_from_this());
+  o.f().transition = o.app.rt.tweens().to(o.shared_from_this(), {{"alpha", 0}},
+                                          {.time = 200, .easing = pf::easing::inSine, .onComplete = [weak, last] {
+                                             auto self = weak.lock();
+                                             if (!self) return;
+                                             if (last) last(*self);
+                                             self->destroy();
+                                           }});
+}
+
 }  // namespace duster

@@ -191,6 +191,10 @@ class Object : public pf::Container {
 };
 using ObjectPtr = std::shared_ptr<Object>;
 
+// Fades `o` out over 200 ms, then calls `last` (when set) and destroys it:
+// how an overlay closes.
+void fade_out_and_destroy(Object& o, std::function<void(Object&)> last = {});
+
 // new_object
 inline ObjectPtr new_object(App& app, const ObjectParams& params = {}) { return Object::make(app, params); }
 

@@ -135,15 +135,11 @@ void GateDialog::build() {
 
   key_claim_ = app.KEY_EVENT_BLOCKED.claim("parental_gate");
   auto weak = weak_self();
-  // The device's back key: "back" on Android, "q" in the simulator.
-  const auto facts = app.device_facts();
-  const bool android = facts.platform == "Android", simulator = facts.simulator;
-  key_listener_ = rt.input().add_key_listener([weak, android, simulator](const pf::KeyEvent& e) {
+  key_listener_ = rt.input().add_key_listener([weak](const pf::KeyEvent& e) {
     auto self = weak.lock();
     if (!self) return false;
     self->app.log(kTag, "key pressed - phase: " + e.phase + ", keyName: " + e.keyName);
-    const bool back = (android && e.keyName == "back") || (simulator && e.keyName == "q");
-    if (!back) return false;
+    if (!self->app.is_back_key(e)) return false;
     if (e.phase == "down") self->destroy();
     return true;
   });

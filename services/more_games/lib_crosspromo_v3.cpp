@@ -648,9 +648,7 @@ bool MoreGamesScreen::touch_cell(const pf::NodePtr& cell, pf::TouchEvent& e) {
 }
 
 bool MoreGamesScreen::key(const pf::KeyEvent& e) {
-  const auto facts = app.device_facts();
-  const bool back = (facts.platform == "Android" && e.keyName == "back") || (facts.simulator && e.keyName == "q");
-  if (!back) return false;
+  if (!app.is_back_key(e)) return false;
   if (e.phase == "down") {
     enabled = false;
     close();
@@ -659,17 +657,11 @@ bool MoreGamesScreen::key(const pf::KeyEvent& e) {
 }
 
 void MoreGamesScreen::close() {
-  cancel_transition();
-  auto weak = weak_self();
-  f().transition = app.rt.tweens().to(shared_from_this(), {{"alpha", 0}},
-                                      {.time = 200, .easing = pf::easing::inSine, .onComplete = [weak] {
-                                         auto self = weak.lock();
-                                         if (!self) return;
-                                         if (auto c = self->items[duster::key("top_close")])
-                                           self->app.rt.input().release_focus(c.get());
-                                         self->enabled = true;
-                                         self->destroy();
-                                       }});
+  fade_out_and_destroy(*this, [](Object& o) {
+    auto& self = static_cast<MoreGamesScreen&>(o);
+    if (auto c = self.items[duster::key("top_close")]) self.app.rt.input().release_focus(c.get());
+    self.enabled = true;
+  });
 }
 
 void MoreGamesScreen::on_destroy() {

@@ -72,10 +72,6 @@ size_t count(const Json& feed) {
                                                                                           : 0;
 }
 
-bool is_back_key(App& app, const pf::KeyEvent& e) {
-  const auto facts = app.device_facts();
-  return (facts.platform == "Android" && e.keyName == "back") || (facts.simulator && e.keyName == "q");
-}
 }  // namespace
 
 bool same_promo_feed(const Json& old_feed, const Json& new_feed) {
@@ -908,7 +904,7 @@ bool PromoCarousel::download_touch(const std::shared_ptr<PromoPage>& page, pf::T
 }
 
 bool PromoCarousel::key(const pf::KeyEvent& e) {
-  if (!is_back_key(app, e)) return false;
+  if (!app.is_back_key(e)) return false;
   if (e.phase == "down") {
     enabled = false;
     close();
@@ -917,16 +913,11 @@ bool PromoCarousel::key(const pf::KeyEvent& e) {
 }
 
 void PromoCarousel::close() {
-  cancel_transition();
-  auto weak = weak_self();
-  f().transition = app.rt.tweens().to(shared_from_this(), {{"alpha", 0}},
-                                      {.time = 200, .easing = pf::easing::inSine, .onComplete = [weak] {
-                                         auto self = weak.lock();
-                                         if (!self) return;
-                                         if (self->close_button) self->app.rt.input().release_focus(self->close_button.get());
-                                         self->enabled = true;
-                                         self->destroy();
-                                       }});
+  fade_out_and_destroy(*this, [](Object& o) {
+    auto& self = static_cast<PromoCarousel&>(o);
+    if (self.close_button) self.app.rt.input().release_focus(self.close_button.get());
+    self.enabled = true;
+  });
 }
 
 void PromoCarousel::on_destroy() {
