@@ -47,6 +47,17 @@ struct RoomSceneDef {
   std::function<RoomPtr(const RoomModule&)> construct;
 };
 
+// The usual constructor: logs "new_game_<room>()", builds an R from the app
+// and the module on new_room, names it after the scene and runs its create.
+template <class R>
+RoomPtr construct_room(const RoomModule& m) {
+  m.debug_log("new_game_" + m.room + "()");
+  auto room = new_room<R>(*m.app, m);
+  room->room_name = m.scene_name;
+  room->create();
+  return room;
+}
+
 class RoomScene : public GameScene {
  public:
   RoomScene(App& app, RoomSceneDef def);

@@ -56,13 +56,7 @@ std::vector<StainList> attic_stains() {
 }  // namespace
 
 RoomSceneDef game_attic_def() {
-  return {.room = "attic", .prefix = "GAME ATTIC", .construct = [](const RoomModule& m) -> RoomPtr {
-            m.debug_log("new_game_attic()");
-            auto room = new_room<Attic>(*m.app, m);
-            room->room_name = m.scene_name;
-            room->create();
-            return room;
-          }};
+  return {.room = "attic", .prefix = "GAME ATTIC", .construct = construct_room<Attic>};
 }
 
 Attic::Attic(App& app, RoomModule module)

@@ -47,13 +47,7 @@ std::vector<StainList> livingroom_stains(double W) {
 }  // namespace
 
 RoomSceneDef game_livingroom_def() {
-  return {.room = "livingroom", .prefix = "GAME LIVINGROOM", .construct = [](const RoomModule& m) -> RoomPtr {
-            m.debug_log("new_game_livingroom()");
-            auto room = new_room<LivingRoom>(*m.app, m);
-            room->room_name = m.scene_name;
-            room->create();
-            return room;
-          }};
+  return {.room = "livingroom", .prefix = "GAME LIVINGROOM", .construct = construct_room<LivingRoom>};
 }
 
 LivingRoom::LivingRoom(App& app, RoomModule module)
