@@ -92,7 +92,7 @@ TEST_F(PlainNetworkTest, MytargetPluginWithoutBannersAnswersNoFill) {
   a.do_init(nullptr);
   clear();
   a.run("load_banner", {{"sid", "ban"}});
-  EXPECT_EQ(answers(), (std::vector<std::string>{"banner_event show false"}));
+  ASSERT_EQ(answers(), (std::vector<std::string>{"banner_event show false"}));
   EXPECT_EQ(results()[0]["provider"], "mytarget");
   a.run("show_banner");
   a.run("hide_banner");

@@ -97,8 +97,11 @@ TEST_P(PlainMapping, EachReportGivesItsResultLogAndCache) {
     EXPECT_EQ(r[0].contains("info") ? r[0]["info"] : J(), row.info ? J("why") : J());
     EXPECT_EQ(r[0]["_event"]["status"], row.status);  // the report itself rides along
   }
-  if (!c.served || std::string(row.log).empty()) EXPECT_FALSE(h.logged("/ " + category)) << "nothing logged";
-  else EXPECT_TRUE(logged(row.log, category)) << row.log;
+  if (!c.served || std::string(row.log).empty()) {
+    EXPECT_FALSE(h.logged("/ " + category)) << "nothing logged";
+  } else {
+    EXPECT_TRUE(logged(row.log, category)) << row.log;
+  }
   EXPECT_EQ(*a.rewarded_video_preloaded, row.cache.is_null() || !c.served ? true : row.cache.get<bool>());
 }
 

@@ -45,11 +45,7 @@ std::vector<OperationRow> mytarget_operations() {
   ops.push_back({.name = "show_banner", .call = "show_banner", .optional = true, .missing_line = "show_banner not implemented"});
   ops.push_back({.name = "hide_banner", .call = "hide_banner", .optional = true, .missing_line = "hide_banner not implemented"});
   ops.push_back({.name = "load_rewarded_video", .needs = {"sid"}, .log = "rewarded_load", .call = "load_video", .args = unit});
-  ops.push_back({.name = "show_rewarded_video",
-                 .log = "rewarded_show",
-                 .call = "show_video",
-                 .ask_rewarded_ready = true,
-                 .clear_cache = true});
+  ops.push_back(ready_rewarded_show());
   return ops;
 }
 

@@ -25,11 +25,7 @@ std::vector<OperationRow> smaato_operations() {
   ops.push_back({.name = "show_video", .log = "video_show", .call = "show_skippable_video"});
   ops.push_back({.name = "load_rewarded_video", .needs = {"pid", "sid"}, .log = "rewarded_load", .call = "load_video",
                  .args = pid_and_sid});
-  ops.push_back({.name = "show_rewarded_video",
-                 .log = "rewarded_show",
-                 .call = "show_video",
-                 .ask_rewarded_ready = true,
-                 .clear_cache = true});
+  ops.push_back(ready_rewarded_show());
   return ops;
 }
 

@@ -30,11 +30,7 @@ std::vector<OperationRow> startapp_operations() {
   ops.push_back({.name = "hide_banner", .call = "hide_banner"});
   ops.push_back({.name = "load_rewarded_video", .log = "rewarded_load", .call = "load_video"});
   // The cache is cleared before the show although readiness asks the plugin.
-  ops.push_back({.name = "show_rewarded_video",
-                 .log = "rewarded_show",
-                 .call = "show_video",
-                 .ask_rewarded_ready = true,
-                 .clear_cache = true});
+  ops.push_back(ready_rewarded_show());
   return ops;
 }
 

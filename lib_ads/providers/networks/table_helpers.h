@@ -47,6 +47,17 @@ inline J one_or_none(const J& params, const char* key) {
 // order.
 inline J pid_and_sid(NetworkAdapter&, const J& p) { return J::array({F(p, "pid"), F(p, "sid")}); }
 
+// `show_rewarded_video` of the networks that show only a ready video: its
+// log, then, with a plugin, the readiness; when ready the cache is cleared
+// and the plugin's `show_video` called.
+inline OperationRow ready_rewarded_show() {
+  return {.name = "show_rewarded_video",
+          .log = "rewarded_show",
+          .call = "show_video",
+          .ask_rewarded_ready = true,
+          .clear_cache = true};
+}
+
 // One mapping row; `cache` for the rows that write the rewarded cache.
 inline MappingRow row(std::string type, std::string status, std::string event, std::string action,
                       std::optional<bool> success, bool info, std::string log,
