@@ -11,6 +11,11 @@ NetworkTable admob_table(ProviderContext& ctx);
 NetworkTable ironsource_table(ProviderContext& ctx);
 NetworkTable adcolony_table(ProviderContext& ctx);
 NetworkTable applovin_table(ProviderContext& ctx);
+NetworkTable kidoz_table(ProviderContext& ctx);
+NetworkTable mintegral_table(ProviderContext& ctx);
+NetworkTable mobvista_table(ProviderContext& ctx);
+// The setting of the app key with which Mintegral and Mobvista start.
+inline constexpr const char* kMintegralAppKeySetting = "mintegral_app_key";
 // AdMob's ad-inspector button: only in a debug build or when forced; at
 // `options.x`, `options.y` (0 each), into `group` when given.
 std::shared_ptr<pf::ImageButton> generate_ad_inspector_button(NetworkAdapter& admob, const pf::Json& options,
