@@ -127,10 +127,6 @@ class ThreeNetworksTest : public AdapterTest {
 // network switched on beside the store's list (no store names these three).
 class NetworkInLibraryTest : public AdsTest {
  public:
-  ~NetworkInLibraryTest() override {
-    lib.reset();
-    if (app) app->lib_ads.reset();
-  }
   // The library is made and has started (1000 ms later).
   void start_library(const pf::Json& doc, const std::string& key) {
     ASSERT_TRUE(app->utils->saveTable(doc, "lib_ads_settings.json"));
@@ -141,7 +137,6 @@ class NetworkInLibraryTest : public AdsTest {
     h.advance(1000);
     ASSERT_TRUE(lib->initialized.value_or(false));
   }
-  std::shared_ptr<LibAdsV2> lib;
 };
 
 constexpr const char *kI = "interstitial_event", *kV = "video_event", *kB = "banner_event", *kP = "panel_event";
