@@ -238,7 +238,9 @@ bool NetworkAdapter::rewarded_ready(const pf::Json& params) {
   bool complete = true;
   for (const auto& k : rule.needs)
     if (field(params, k).is_null()) complete = false;
-  if (plugin_ && !complete) {
+  if (rule.call.empty()) {
+    ready = rewarded_video_preloaded.value_or(false);
+  } else if (plugin_ && !complete) {
     if (!rule.missing_line.empty()) debug(rule.missing_line);
   } else if (plugin_) {
     const pf::Json r = call(rule.call, rule.args ? rule.args(*this, params) : pf::Json::array());
@@ -295,7 +297,8 @@ void NetworkAdapter::on_system_event(const std::string& type) {
 
 pf::GroupPtr NetworkAdapter::test(double x, double y) {
   debug("Generate test buttons");
-  const auto params = test_params(app_, table_.key);
+  const auto params = table_.panel_reads_test_params ? test_params(app_, table_.key)
+                                                   : std::optional<pf::Json>(pf::Json::object());
   if (!params) {
     debug("no test parameters in this build");
     return nullptr;

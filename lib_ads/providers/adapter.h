@@ -132,9 +132,10 @@ struct OperationRow {
 };
 
 // `is_rewarded_video_ready(hook)`: the plugin's `call`, else the cached flag
-// (`cache_fallback`) or false; prints `line` with the answer. With a plugin
-// and a `needs` field missing from the hook the plugin is not asked: it
-// prints `missing_line` (when given) and answers false.
+// (`cache_fallback`) or false; prints `line` with the answer. An empty `call`:
+// the cached flag alone, plugin or not (the network never asks its plugin).
+// With a plugin and a `needs` field missing from the hook the plugin is not
+// asked: it prints `missing_line` (when given) and answers false.
 struct ReadySpec {
   std::string call;
   ArgsFn args;
@@ -168,6 +169,9 @@ struct NetworkTable {
   std::vector<MappingRow> rows;
   // Where the panel's first button stands.
   double panel_first_y = 15;
+  // The panel reads the build's test parameters (no panel without them);
+  // false: it is made in any build, its buttons given an empty record.
+  bool panel_reads_test_params = true;
   // The debug panel's buttons, given the provider's test parameters.
   std::function<void(PanelBuilder&, NetworkAdapter&, const pf::Json& test_params)> panel;
 };

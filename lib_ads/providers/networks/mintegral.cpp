@@ -60,26 +60,9 @@ std::pair<bool, bool> consent_flags(NetworkAdapter& a, const Mintegral& v) {
   return {consent, request};
 }
 
-std::vector<MappingRow> mintegral_rows() {
-  const std::string I = "interstitial_event", B = "banner_event", V = "video_event";
-  return {
-      row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
-      row("interstitial", "noads", I, "preload", false, true, "interstitial_noads"),
-      row("interstitial", "closed", I, "closed", {}, false, "interstitial_closed"),
-      row("interstitial", "opened", I, "displayed", {}, false, "interstitial_displayed"),
-      row("interstitial", "clicked", "", "", {}, false, "interstitial_clicked"),
-      row("banner", "loaded", B, "show", true, false, "banner_loaded"),
-      row("banner", "noads", B, "show", false, false, "banner_noads"),
-      row("banner", "clicked", "", "", {}, false, "banner_clicked"),
-      row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded"),
-      row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads"),
-      row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
-      row("rewardedVideo", "show_video_error", V, "playback_ended", false, false, "rewarded_error"),
-      row("rewardedVideo", "show_video_aborted", V, "playback_ended", false, false, "rewarded_aborted"),
-      row("rewardedVideo", "show_video_started", V, "displayed", {}, false, "rewarded_displayed"),
-      row("rewardedVideo", "clicked", "", "", {}, false, "rewarded_clicked"),
-  };
-}
+// The common rows of interstitials, banners and rewarded videos, without
+// the rewarded cache.
+std::vector<MappingRow> mintegral_rows() { return rows_of({interstitial_rows(), banner_rows(), rewarded_rows(false)}); }
 
 // A load of one ad: with the plugin and both ids, its log action and the
 // plugin call with the two ids.
