@@ -4,6 +4,7 @@
 // and their sticker.
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/app.h"
 #include "lib_ads/lib_ads_utils.h"
