@@ -89,8 +89,8 @@ void NetworkAdapter::choose_plugin() {
     for (const auto& v : table_.debug_mode_args_after) a.push_back(v);
     return a;
   }();
-  if (table_.debug_mode == DebugModeCall::always) call("SetDebugMode", args);
-  else if (table_.debug_mode == DebugModeCall::when_offered) call_if_offered("SetDebugMode", args);
+  if (table_.debug_mode == DebugModeCall::always) call(table_.debug_mode_call, args);
+  else if (table_.debug_mode == DebugModeCall::when_offered) call_if_offered(table_.debug_mode_call, args);
 }
 
 // ---- helpers ---------------------------------------------------------------
@@ -235,8 +235,13 @@ bool NetworkAdapter::rewarded_ready(const pf::Json& params) {
   if (!table_.rewarded_ready) return false;
   const auto& rule = *table_.rewarded_ready;
   bool ready = false;
+  bool complete = true;
+  for (const auto& k : rule.needs)
+    if (field(params, k).is_null()) complete = false;
   if (rule.call.empty()) {
     ready = rewarded_video_preloaded.value_or(false);
+  } else if (plugin_ && !complete) {
+    if (!rule.missing_line.empty()) debug(rule.missing_line);
   } else if (plugin_) {
     const pf::Json r = call(rule.call, rule.args ? rule.args(*this, params) : pf::Json::array());
     ready = r.is_boolean() && r.get<bool>();

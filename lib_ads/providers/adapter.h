@@ -89,7 +89,7 @@ struct PluginChoice {
   std::string android;
 };
 
-// How `SetDebugMode` is called on a loaded plugin.
+// How the plugin's debug switch (`debug_mode_call`) is called on a loaded plugin.
 enum class DebugModeCall { none, when_offered, always };
 
 // The one-time start. `init(init_params)` writes `line` and stops when
@@ -134,11 +134,15 @@ struct OperationRow {
 // `is_rewarded_video_ready(hook)`: the plugin's `call`, else the cached flag
 // (`cache_fallback`) or false; prints `line` with the answer. An empty `call`:
 // the cached flag alone, plugin or not (the network never asks its plugin).
+// With a plugin and a `needs` field missing from the hook the plugin is not
+// asked: it prints `missing_line` (when given) and answers false.
 struct ReadySpec {
   std::string call;
   ArgsFn args;
   bool cache_fallback = true;
   std::string line = "is_rewarded_video_ready: ";
+  std::vector<std::string> needs;
+  std::string missing_line;
 };
 
 struct NetworkTable {
@@ -151,6 +155,7 @@ struct NetworkTable {
   bool filter = true;        // reports must carry event_name and network_word
   PluginChoice plugins;
   DebugModeCall debug_mode = DebugModeCall::none;
+  std::string debug_mode_call = "SetDebugMode";  // the plugin's debug switch
   pf::Json debug_mode_args_after = pf::Json::array();  // further arguments after `debug`
   std::string bridge_operation;  // the `toviraLib` command operation ("Admob"); empty: no bridge route
   bool banner_sticker = false;   // holds `banner_sticker_image` and `auto_banner_sticker`

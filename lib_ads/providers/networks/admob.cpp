@@ -26,11 +26,6 @@ J child_directed(const NetworkAdapter& a) { return on(a, "child_directed") ? J("
 J dff(const NetworkAdapter& a) { return on(a, "dff") ? J("dff") : J(); }
 const J kEmpty = "";
 
-double visible_width(NetworkAdapter& a) {
-  const auto& d = a.app().rt.display();
-  return d.contentWidth() - 2 * d.screenOriginX();
-}
-
 // The top safe-area inset in screen pixels, rounded up; 0 on "itunes".
 double top_inset(NetworkAdapter& a) {
   if (a.store() == "itunes") return 0;

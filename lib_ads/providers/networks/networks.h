@@ -11,6 +11,11 @@ NetworkTable admob_table(ProviderContext& ctx);
 NetworkTable ironsource_table(ProviderContext& ctx);
 NetworkTable adcolony_table(ProviderContext& ctx);
 NetworkTable applovin_table(ProviderContext& ctx);
+NetworkTable kidoz_table(ProviderContext& ctx);
+NetworkTable mintegral_table(ProviderContext& ctx);
+NetworkTable mobvista_table(ProviderContext& ctx);
+// The setting of the app key with which Mintegral and Mobvista start.
+inline constexpr const char* kMintegralAppKeySetting = "mintegral_app_key";
 NetworkTable mytarget_table(ProviderContext& ctx);
 NetworkTable onemobile_table(ProviderContext& ctx);
 NetworkTable smaato_table(ProviderContext& ctx);

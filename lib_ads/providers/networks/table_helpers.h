@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "core/app.h"
 #include "lib_ads/providers/adapter.h"
+#include "platform/display/display.h"
+#include "platform/runtime/runtime.h"
 #include "lib_ads/providers/test_panel.h"
 
 namespace duster::tables {
@@ -32,6 +35,13 @@ inline std::optional<double> number(const J& v) {
     if (!s.empty() && end && *end == '\0') return d;
   }
   return std::nullopt;
+}
+
+// The visible width: the content width less the horizontal screen origin on
+// both sides (the default width of a banner that fills the screen).
+inline double visible_width(const NetworkAdapter& a) {
+  const auto& d = a.app().rt.display();
+  return d.contentWidth() - 2 * d.screenOriginX();
 }
 
 inline J or_default(const J& v, J fallback) { return v.is_null() ? fallback : v; }
