@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/core/log.h"
@@ -115,22 +116,43 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::begin() {
   if (!renderer_) return;
-  // Layers that no mask used for two seconds of frames (a scene that left,
-  // a mask that shrank) are given back.
   ++frame_;
-  std::erase_if(layers_, [this](const Layer& l) {
-    if (l.busy || l.used + 120 > frame_) return false;
-    SDL_DestroyTexture(l.tex);
-    return true;
-  });
+  // A kept layer whose node did not draw in the last frame goes back to the
+  // pool; layers that no mask used for two seconds of frames (a scene that
+  // left, a mask that shrank) are given back. Slots stay where they are.
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    if (!it->second.who.expired() && it->second.used + 1 >= frame_) {
+      ++it;
+      continue;
+    }
+    unkeep(it->second);
+    it = kept_.erase(it);
+  }
+  for (Layer& l : layers_)
+    if (l.tex && !l.busy && l.used + 120 <= frame_) {
+      SDL_DestroyTexture(l.tex);
+      l = {};
+    }
   SDL_SetRenderTarget(renderer_, nullptr);
   if (follow_window_) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && (w != display_.window_width() || h != display_.window_height()))
       display_.set_window_size(w, h);
   }
+  // Cleared with the first drawing onto the window: the layers that masks
+  // draw ahead come before it, and the clear joins the frame's own drawing
+  // instead of being a pass of its own before them.
+  clear_window_ = true;
+}
+
+void SdlRenderer::clear_window() {
+  if (!clear_window_) return;
+  clear_window_ = false;
+  SDL_Texture* was = SDL_GetRenderTarget(renderer_);
+  if (was) SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
+  if (was) SDL_SetRenderTarget(renderer_, was);
 }
 
 void SdlRenderer::draw(const Node& root) {
@@ -138,7 +160,9 @@ void SdlRenderer::draw(const Node& root) {
 }
 
 void SdlRenderer::present() {
-  if (renderer_) SDL_RenderPresent(renderer_);
+  if (!renderer_) return;
+  clear_window();
+  SDL_RenderPresent(renderer_);
 }
 
 std::shared_ptr<Texture> SdlRenderer::capture() {
@@ -190,6 +214,8 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
 void SdlRenderer::set_drawer(const std::string& kind, Drawer fn) {
   drawers_[kind] = std::move(fn);
   drawer_cache_.clear();
+  for (auto& e : kept_) unkeep(e.second);  // drawn by the former drawer
+  kept_.clear();
 }
 
 SdlRenderer::Drawer SdlRenderer::drawer(const std::string& kind) const {
@@ -242,6 +268,7 @@ void SdlRenderer::draw_range(const DrawList& list, size_t from, size_t to, SDL_T
     }
   }
   SDL_SetRenderTarget(renderer_, target);
+  if (!target) clear_window();
   if (clear) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     if (gpu_masks_) {
@@ -289,7 +316,8 @@ void SdlRenderer::draw_range(const DrawList& list, size_t from, size_t to, SDL_T
     if (trees != trees_drawn_) clip = -2;  // a nested tree reset the clip
   }
   for (size_t k = next; k < ready_.size(); ++k) {  // every layer drawn ahead was laid over; be safe
-    layers_[ready_[k].second].busy = false;
+    Layer& l = layers_[ready_[k].second];
+    if (!l.kept) l.busy = false;
     ahead_area_ -= int64_t{layers_[ready_[k].second].w} * layers_[ready_[k].second].h;
   }
   ready_.resize(ahead);
@@ -307,13 +335,81 @@ size_t SdlRenderer::mask_end(const DrawList& list, size_t begin) {
 size_t SdlRenderer::paint_layer(const DrawList& list, size_t begin, size_t end) {
   const DrawItem& item = list.items[begin];
   const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
+  Kept* kept = nullptr;
+  if (gpu_masks_ && still_content(list, begin, end)) {
+    // What the node draws is what it drew in its last frame: a layer kept
+    // from then still holds it. The second still frame keeps its layer.
+    auto self = item.node->weak_from_this();
+    Kept& k = kept_[item.node];
+    if (k.who.owner_before(self) || self.owner_before(k.who) || k.who.expired()) {
+      unkeep(k);
+      k = {self};
+    }
+    const bool same = k.sig == sig_ && k.refs.size() == refs_.size() &&
+                      std::equal(k.refs.begin(), k.refs.end(), refs_.begin(), [](const auto& a, const auto& b) {
+                        return !a.expired() && !a.owner_before(b) && !b.owner_before(a);
+                      });
+    k.used = frame_;
+    if (same && k.layer != kNoLayer) {
+      layers_[k.layer].used = frame_;
+      return k.layer;
+    }
+    unkeep(k);
+    if (same && kept_area_ + int64_t{r.w} * r.h <= int64_t{list.target_w} * list.target_h) kept = &k;
+    k.sig.swap(sig_);
+    k.refs.swap(refs_);
+  }
   // The software renderer's layers keep the target's size (see draw_tree).
   const size_t layer = gpu_masks_ ? acquire_layer(r.w, r.h) : acquire_layer(list.target_w, list.target_h);
   if (layer == kNoLayer) return kNoLayer;
   SDL_Texture* tex = layers_[layer].tex;
   draw_range(list, begin + 1, end, tex, gpu_masks_ ? Origin{r.x, r.y} : Origin{}, &r);
   if (!gpu_masks_) mask_on_cpu(item, r, tex);
+  if (kept) {
+    kept->layer = layer;
+    layers_[layer].kept = true;
+    kept_area_ += int64_t{layers_[layer].w} * layers_[layer].h;
+  }
   return layer;
+}
+
+void SdlRenderer::unkeep(Kept& k) {
+  if (k.layer == kNoLayer) return;
+  Layer& l = layers_[k.layer];
+  l.kept = l.busy = false;
+  kept_area_ -= int64_t{l.w} * l.h;
+  k.layer = kNoLayer;
+}
+
+bool SdlRenderer::still_content(const DrawList& list, size_t begin, size_t end) {
+  // Only plain images: everything their drawing reads is here. Nodes and
+  // textures are held weakly, so that one made at a freed one's address
+  // is not taken for it.
+  sig_.clear();
+  refs_.clear();
+  const PixelRect& r = list.clips[static_cast<size_t>(list.items[begin].region)];
+  sig_.insert(sig_.end(), {double(r.x), double(r.y), double(r.w), double(r.h)});
+  for (size_t i = begin + 1; i < end; ++i) {
+    const DrawItem& item = list.items[i];
+    if (std::strcmp(item.kind, "image") != 0) return false;
+    const auto* img = dynamic_cast<const ImageNode*>(item.node);
+    if (!img) return false;
+    if (const NodeLook* look = look_if(*img);
+        look && (look->filter != ColorFilter::None || look->blur > 0 || look->effect || look->fill ||
+                 look->corners.any() || look->erase || (look->mask && img != list.items[begin].node)))
+      return false;
+    const Bounds b = img->local_bounds();
+    const PixelRect c = item.clip < 0 ? PixelRect{} : list.clips[static_cast<size_t>(item.clip)];
+    const Color& f = img->fill;
+    sig_.insert(sig_.end(), {item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty, item.alpha, f.r, f.g, f.b,
+                             f.a, double(static_cast<int>(img->blendMode)), b.xMin, b.yMin, b.xMax, b.yMax,
+                             double(img->src_x), double(img->src_y), double(img->src_w), double(img->src_h),
+                             double(img->texture ? img->texture->version : 0), double(c.x), double(c.y), double(c.w),
+                             double(c.h)});
+    refs_.push_back(img->weak_from_this());
+    refs_.push_back(img->texture);
+  }
+  return true;
 }
 
 size_t SdlRenderer::acquire_layer(int w, int h) {
@@ -341,7 +437,7 @@ size_t SdlRenderer::acquire_layer(int w, int h) {
     l = {SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, nw, nh), nw, nh};
     if (!l.tex) {
       log_.debug(kTag, std::string("cannot make a layer for a mask: ") + SDL_GetError());
-      layers_.erase(layers_.begin() + static_cast<ptrdiff_t>(best));
+      l = {};
       return kNoLayer;
     }
     SDL_SetTextureScaleMode(l.tex, SDL_ScaleModeNearest);
@@ -357,9 +453,13 @@ size_t SdlRenderer::mask_layer_bytes() const {
   return bytes;
 }
 
+size_t SdlRenderer::mask_layers() const {
+  return static_cast<size_t>(std::count_if(layers_.begin(), layers_.end(), [](const Layer& l) { return l.tex; }));
+}
+
 void SdlRenderer::lay_over(const DrawItem& item, const DrawList& list, size_t index, Origin at) {
   Layer& layer = layers_[index];
-  layer.busy = false;
+  if (!layer.kept) layer.busy = false;
   const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
   SDL_Rect dst{r.x - at.x, r.y - at.y, r.w, r.h};
   SDL_RenderSetClipRect(renderer_, &dst);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "platform/core/log.h"
 #include "platform/display/display.h"
@@ -58,6 +59,12 @@ class MaskRenderTest : public ::testing::TestWithParam<bool> {
   }
   // A new frame drawn; px reads it at content points.
   void draw() { shot = renderer->capture(); }
+  // A new frame drawn and not read.
+  void sketch() {
+    renderer->begin();
+    renderer->draw(*display->stage());
+    renderer->present();
+  }
   Rgba px(double x, double y) const {
     Point w = display->content_to_window().apply({x, y});
     return shot ? shot->pixel(static_cast<int>(w.x), static_cast<int>(w.y)) : Rgba{};
@@ -199,7 +206,7 @@ TEST_P(MaskRenderTest, MaskLayersAreReusedBoundedAndGivenBack) {
     g->set_property("maskX", 80 * std::sin(frame * 0.07));
     g->set_property("maskScaleX", s);
     g->set_property("maskScaleY", s);
-    draw();
+    frame < 89 ? sketch() : draw();
   }
   EXPECT_EQ(sdl->mask_layers(), 1u);
   EXPECT_LE(sdl->mask_layer_bytes(), screen * 11 / 10);
@@ -223,8 +230,46 @@ TEST_P(MaskRenderTest, MaskLayersAreReusedBoundedAndGivenBack) {
   expect(35 + 50 * 7, 40 + 60 * 4, kBlue);
 
   for (auto& w : windows) w->removeSelf();
-  for (int frame = 0; frame < 130; ++frame) draw();
+  draw();
+  for (int frame = 0; frame < 130; ++frame) renderer->begin();  // two seconds of empty frames
   EXPECT_EQ(sdl->mask_layers(), 0u);
+}
+
+// A masked picture that stays as it was is laid over from the layer it was
+// drawn into before; any change to what it draws shows on the next frame.
+TEST_P(MaskRenderTest, AStillMaskedPictureShowsEveryChangeToIt) {
+  auto g = display->new_group();
+  g->x = 240, g->y = 160;
+  auto img = image(g.get(), kRed, 200, 100);
+  set_mask(*g, left_half(20, 10));
+  g->set_property("maskScaleX", 10);
+  g->set_property("maskScaleY", 10);
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    Rgba left;  // what then shows at (200, 160)
+  };
+  const Change changes[] = {
+      {"pixels",
+       [&] {
+         for (int y = 0; y < 8; ++y)
+           for (int x = 0; x < 8; ++x) img->texture->set_pixel(x, y, kGreen);
+         img->texture->changed();
+       },
+       kGreen},
+      {"tint", [&] { img->fill = {1, 0, 1, 1}; }, {0, 0, 0, 255}},  // green tinted magenta: black
+      {"picture", [&] { img->texture = solid(kRed); }, kRed},  // red through the magenta tint
+      {"place", [&] { img->x = 120; }, kBlue},
+      {"alpha", [&] { img->x = 0, img->alpha = 0.5; }, {128, 0, 128, 255}},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.what);
+    for (int frame = 0; frame < 3; ++frame) draw();  // still: kept from the second frame on
+    c.make();
+    draw();
+    expect(200, 160, c.left, 24);
+    expect(280, 160, kBlue);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, MaskRenderTest, ::testing::Bool(),
