@@ -477,19 +477,77 @@ void SdlRenderer::lay_over(const DrawItem& item, const DrawList& list, size_t in
   if (mesh.indices.empty()) return;
   // Mask pixels -> the list's target; the layer's pixel (0, 0) lies at r's corner.
   const Affine to_target = target_to_mask(use, item.m).inverse();
-  const float lw = static_cast<float>(layer.w), lh = static_cast<float>(layer.h);
-  vertices_.clear();
-  vertices_.reserve(mesh.pos.size());
+  const double lw = layer.w, lh = layer.h;
+  const double x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+  // Texture coordinates follow the position (and must lie in [0, 1]):
+  // triangles are cut to the mask's bounds on the target, which the layer
+  // covers, and those beyond them are left out.
+  auto add = [&](const Corner& c) {
+    const auto v = static_cast<Uint8>(std::clamp(c.v + 0.5, 0.0, 255.0));
+    vertices_.push_back({{static_cast<float>(c.x - at.x), static_cast<float>(c.y - at.y)},
+                         {v, v, v, v},
+                         {static_cast<float>(std::clamp((c.x - x0) / lw, 0.0, 1.0)),
+                          static_cast<float>(std::clamp((c.y - y0) / lh, 0.0, 1.0))}});
+    return static_cast<int>(vertices_.size()) - 1;
+  };
+  corners_.clear();
   for (size_t i = 0; i < mesh.pos.size(); ++i) {
     const Point q = to_target.apply(mesh.pos[i]);
-    const Uint8 v = mesh.value[i];
-    vertices_.push_back({{static_cast<float>(q.x - at.x), static_cast<float>(q.y - at.y)},
-                         {v, v, v, v},
-                         {static_cast<float>(q.x - r.x) / lw, static_cast<float>(q.y - r.y) / lh}});
+    corners_.push_back({q.x, q.y, double(mesh.value[i])});
   }
+  vertices_.clear();
+  indices_.clear();
+  remap_.assign(mesh.pos.size(), -1);
+  std::vector<Corner> poly, next;
+  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const int id[3] = {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]};
+    const Corner* c[3] = {&corners_[static_cast<size_t>(id[0])], &corners_[static_cast<size_t>(id[1])],
+                          &corners_[static_cast<size_t>(id[2])]};
+    const double minx = std::min({c[0]->x, c[1]->x, c[2]->x}), maxx = std::max({c[0]->x, c[1]->x, c[2]->x});
+    const double miny = std::min({c[0]->y, c[1]->y, c[2]->y}), maxy = std::max({c[0]->y, c[1]->y, c[2]->y});
+    if (maxx <= x0 || minx >= x1 || maxy <= y0 || miny >= y1) continue;  // beyond the bounds
+    if (minx >= x0 && maxx <= x1 && miny >= y0 && maxy <= y1) {
+      for (int k = 0; k < 3; ++k) {
+        int& slot = remap_[static_cast<size_t>(id[k])];
+        if (slot < 0) slot = add(*c[k]);
+        indices_.push_back(slot);
+      }
+      continue;
+    }
+    // Cut by each edge of the bounds in turn; the value is affine over the
+    // triangle, so it is interpolated along the cut edges exactly.
+    poly.assign({*c[0], *c[1], *c[2]});
+    auto cut = [&](auto inside, auto cross) {
+      next.clear();
+      for (size_t k = 0; k < poly.size(); ++k) {
+        const Corner& p = poly[k];
+        const Corner& q = poly[(k + 1) % poly.size()];
+        const bool pin = inside(p), qin = inside(q);
+        if (pin) next.push_back(p);
+        if (pin != qin) {
+          const double s = cross(p, q);
+          next.push_back({p.x + s * (q.x - p.x), p.y + s * (q.y - p.y), p.v + s * (q.v - p.v)});
+        }
+      }
+      poly.swap(next);
+    };
+    cut([&](const Corner& p) { return p.x >= x0; }, [&](const Corner& p, const Corner& q) { return (x0 - p.x) / (q.x - p.x); });
+    cut([&](const Corner& p) { return p.x <= x1; }, [&](const Corner& p, const Corner& q) { return (x1 - p.x) / (q.x - p.x); });
+    cut([&](const Corner& p) { return p.y >= y0; }, [&](const Corner& p, const Corner& q) { return (y0 - p.y) / (q.y - p.y); });
+    cut([&](const Corner& p) { return p.y <= y1; }, [&](const Corner& p, const Corner& q) { return (y1 - p.y) / (q.y - p.y); });
+    if (poly.size() < 3) continue;
+    const int base = add(poly[0]);
+    int prev = add(poly[1]);
+    for (size_t k = 2; k < poly.size(); ++k) {
+      const int cur = add(poly[k]);
+      indices_.insert(indices_.end(), {base, prev, cur});
+      prev = cur;
+    }
+  }
+  if (indices_.empty()) return;
   SDL_SetTextureBlendMode(layer.tex, over_blend_);
-  SDL_RenderGeometry(renderer_, layer.tex, vertices_.data(), static_cast<int>(vertices_.size()), mesh.indices.data(),
-                     static_cast<int>(mesh.indices.size()));
+  SDL_RenderGeometry(renderer_, layer.tex, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                     static_cast<int>(indices_.size()));
 }
 
 const SdlRenderer::MaskMesh& SdlRenderer::mask_mesh(const std::shared_ptr<const Mask>& mask) {

@@ -193,6 +193,12 @@ class SdlRenderer : public Renderer {
   bool gpu_masks_ = false;  // composed blend modes work
   SDL_BlendMode over_blend_ = SDL_BLENDMODE_BLEND;
   std::unordered_map<const Mask*, MaskMesh> meshes_;
+  // A mesh point on the target with the mask's value there.
+  struct Corner {
+    double x, y, v;
+  };
+  std::vector<Corner> corners_;
+  std::vector<int> indices_, remap_;
   size_t prune_meshes_at_ = 16;
   // The software renderer's coverage of a mask over its layer's pixels.
   struct Coverage {

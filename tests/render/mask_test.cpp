@@ -105,6 +105,16 @@ TEST_P(MaskRenderTest, AMaskThatMovesScalesAndTurnsEveryFrameShowsOnlyWhereItIs)
     expect(cx - half / 2, cy + half + fade, kBlue);  // beyond the mask
     expect(cx - half - fade, cy, kBlue);
   }
+  // Over the target's top edge: the part on the target shows.
+  g->set_property("maskX", -140);
+  g->set_property("maskY", -140);
+  g->set_property("maskScaleX", 8);
+  g->set_property("maskScaleY", 8);
+  draw();
+  expect(70, 12, kRed);  // the white half spans x 20..100, y -60..100
+  expect(70, 90, kRed);
+  expect(120, 50, kBlue);
+  expect(70, 110, kBlue);
   // Turned by 45 degrees: the corners of its bounding box lie outside it.
   g->set_property("maskX", 0);
   g->set_property("maskY", 0);
