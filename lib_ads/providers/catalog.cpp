@@ -17,6 +17,10 @@ ProviderCatalog default_provider_catalog() {
   c["lib_ads.lib_ads_ironsource"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, ironsource_table(ctx)); };
   c["lib_ads.lib_ads_adcolony"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, adcolony_table(ctx)); };
   c["lib_ads.lib_ads_applovin"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, applovin_table(ctx)); };
+  c["lib_ads.lib_ads_mytarget"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, mytarget_table(ctx)); };
+  c["lib_ads.lib_ads_onemobile"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, onemobile_table(ctx)); };
+  c["lib_ads.lib_ads_smaato"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, smaato_table(ctx)); };
+  c["lib_ads.lib_ads_startapp"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, startapp_table(ctx)); };
   c["lib_ads.lib_ads_appodeal"] = [](ProviderContext& ctx) { return make_appodeal_provider(ctx); };
   return c;
 }
