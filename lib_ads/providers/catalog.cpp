@@ -17,6 +17,9 @@ ProviderCatalog default_provider_catalog() {
   c["lib_ads.lib_ads_ironsource"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, ironsource_table(ctx)); };
   c["lib_ads.lib_ads_adcolony"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, adcolony_table(ctx)); };
   c["lib_ads.lib_ads_applovin"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, applovin_table(ctx)); };
+  c["lib_ads.lib_ads_superawesome"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, superawesome_table(ctx)); };
+  c["lib_ads.lib_ads_unityads"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, unityads_table(ctx)); };
+  c["lib_ads.lib_ads_vungle"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, vungle_table(ctx)); };
   c["lib_ads.lib_ads_appodeal"] = [](ProviderContext& ctx) { return make_appodeal_provider(ctx); };
   return c;
 }

@@ -11,6 +11,9 @@ NetworkTable admob_table(ProviderContext& ctx);
 NetworkTable ironsource_table(ProviderContext& ctx);
 NetworkTable adcolony_table(ProviderContext& ctx);
 NetworkTable applovin_table(ProviderContext& ctx);
+NetworkTable superawesome_table(ProviderContext& ctx);
+NetworkTable unityads_table(ProviderContext& ctx);
+NetworkTable vungle_table(ProviderContext& ctx);
 // AdMob's ad-inspector button: only in a debug build or when forced; at
 // `options.x`, `options.y` (0 each), into `group` when given.
 std::shared_ptr<pf::ImageButton> generate_ad_inspector_button(NetworkAdapter& admob, const pf::Json& options,
