@@ -239,10 +239,14 @@ bool NetworkAdapter::rewarded_ready(const pf::Json& params) {
   bool has_ids = true;
   for (const auto& k : rule.needs)
     if (field(params, k).is_null()) has_ids = false;
-  if (has_ids && plugin_) {
+  if (!has_ids) {
+    ready = false;
+  } else if (rule.call.empty()) {
+    ready = rewarded_video_preloaded.value_or(false);
+  } else if (plugin_) {
     const pf::Json r = call(rule.call, rule.args ? rule.args(*this, params) : pf::Json::array());
     ready = r.is_boolean() && r.get<bool>();
-  } else if (has_ids && rule.cache_fallback) {
+  } else if (rule.cache_fallback) {
     ready = rewarded_video_preloaded.value_or(false);
   }
   debug(rule.line + (ready ? "true" : "false"));
@@ -295,7 +299,8 @@ void NetworkAdapter::on_system_event(const std::string& type) {
 
 pf::GroupPtr NetworkAdapter::test(double x, double y) {
   debug("Generate test buttons");
-  const auto params = test_params(app_, table_.key);
+  const auto params = table_.panel_reads_test_params ? test_params(app_, table_.key)
+                                                   : std::optional<pf::Json>(pf::Json::object());
   if (!params) {
     debug("no test parameters in this build");
     return nullptr;

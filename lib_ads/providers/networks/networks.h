@@ -14,6 +14,14 @@ NetworkTable applovin_table(ProviderContext& ctx);
 NetworkTable superawesome_table(ProviderContext& ctx);
 NetworkTable unityads_table(ProviderContext& ctx);
 NetworkTable vungle_table(ProviderContext& ctx);
+NetworkTable mytarget_table(ProviderContext& ctx);
+NetworkTable onemobile_table(ProviderContext& ctx);
+NetworkTable smaato_table(ProviderContext& ctx);
+NetworkTable startapp_table(ProviderContext& ctx);
+// onemobile's start and its interstitial and banner operations, which
+// Smaato has as they are.
+InitSpec onemobile_init();
+std::vector<OperationRow> onemobile_operations();
 // AdMob's ad-inspector button: only in a debug build or when forced; at
 // `options.x`, `options.y` (0 each), into `group` when given.
 std::shared_ptr<pf::ImageButton> generate_ad_inspector_button(NetworkAdapter& admob, const pf::Json& options,
