@@ -182,7 +182,7 @@ void NetworkAdapter::do_init(const pf::Json& params) {
   if (!complete && !start_rule.mark_first) return;
   initialized = true;
   if (complete && start_rule.start) start_rule.start(*this, params);
-  if (start_rule.listener_always || complete) register_listener();
+  if ((start_rule.listener_always || complete) && (plugin_ || !start_rule.listener_needs_plugin)) register_listener();
 }
 
 // ---- operations ----------------------------------------------------------------
@@ -207,9 +207,10 @@ void NetworkAdapter::run(const std::string& operation, const pf::Json& params) {
   }
   debug(row->name);
   if (row->needs_hook && params.is_null()) return;
+  if (row->log_before_needs && !row->log.empty()) log(row->log);
   for (const auto& k : row->needs)
     if (field(params, k).is_null()) return;
-  if (!row->log.empty()) log(row->log);
+  if (!row->log_before_needs && !row->log.empty()) log(row->log);
   if (plugin_) {
     if (row->ask_rewarded_ready && !rewarded_ready(params)) return;
     if (!row->ready_call.empty()) {
@@ -275,6 +276,7 @@ void NetworkAdapter::on_adsRequest(const pf::Json& event) {
     if (row.then) row.then(*this, event);
     return;
   }
+  if (table_.unmatched) table_.unmatched(*this, event);
 }
 
 void add_banner_sticker_button(PanelBuilder& panel, NetworkAdapter& a) {

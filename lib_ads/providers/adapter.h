@@ -29,7 +29,8 @@
 // - a report of the SDK is dumped, filtered, looked up by type and status;
 //   its row logs first, writes the rewarded cache, then dispatches a fresh
 //   result {name, provider, action[, success][, info], _event} on the bus;
-//   a type or status without a row is ignored;
+//   a type or status without a row goes to the table's `unmatched` step, or
+//   is ignored;
 // - `init` registers the report listener once (removed, then added), and the
 //   adapter removes it when it goes, so no report reaches a dead module.
 //
@@ -111,6 +112,9 @@ struct InitSpec {
   bool needs_plugin = false;
   StepFn start;
   bool listener_always = true;
+  // The report listener is registered only when a plugin is loaded (a
+  // network whose reports can only come from its plugin).
+  bool listener_needs_plugin = false;
 };
 
 // One operation of the module.
@@ -129,6 +133,7 @@ struct OperationRow {
   bool clear_cache = false;         // `rewarded_video_preloaded` false just before the call
   StepFn bridge;                    // the native bridge route; null: nothing on it
   StepFn custom;                    // replaces every step, the debug line too
+  bool log_before_needs = false;    // the log action comes before the hook fields are looked at
 };
 
 // `is_rewarded_video_ready(hook)`: the plugin's `call`, else the cached flag
@@ -141,7 +146,7 @@ struct ReadySpec {
   ArgsFn args;
   bool cache_fallback = true;
   std::string line = "is_rewarded_video_ready: ";
-  std::vector<std::string> needs;
+  std::vector<std::string> needs;  // hook fields the plugin needs to be asked
   std::string missing_line;
 };
 
@@ -167,6 +172,9 @@ struct NetworkTable {
   bool system_events = true;
   std::map<std::string, StepFn> on_system;
   std::vector<MappingRow> rows;
+  // A report that passed the filter but has no row (params: the report);
+  // null: ignored.
+  StepFn unmatched;
   // Where the panel's first button stands.
   double panel_first_y = 15;
   // The panel reads the build's test parameters (no panel without them);

@@ -16,6 +16,9 @@ NetworkTable mintegral_table(ProviderContext& ctx);
 NetworkTable mobvista_table(ProviderContext& ctx);
 // The setting of the app key with which Mintegral and Mobvista start.
 inline constexpr const char* kMintegralAppKeySetting = "mintegral_app_key";
+NetworkTable superawesome_table(ProviderContext& ctx);
+NetworkTable unityads_table(ProviderContext& ctx);
+NetworkTable vungle_table(ProviderContext& ctx);
 NetworkTable mytarget_table(ProviderContext& ctx);
 NetworkTable onemobile_table(ProviderContext& ctx);
 NetworkTable smaato_table(ProviderContext& ctx);
