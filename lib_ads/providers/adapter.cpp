@@ -114,14 +114,17 @@ std::shared_ptr<pf::Extension> NetworkAdapter::bridge() const {
   return b && b->offers(table_.bridge_operation) ? b : nullptr;
 }
 
-void NetworkAdapter::bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback) {
-  auto b = bridge();
-  if (!b) return;
-  pf::ExtensionCallback guarded;
-  if (callback) guarded = [alive = alive_, callback](const pf::Json& answer) {
+pf::ExtensionCallback NetworkAdapter::guarded(pf::ExtensionCallback callback) const {
+  if (!callback) return {};
+  return [alive = alive_, callback = std::move(callback)](const pf::Json& answer) {
     if (*alive) callback(answer);
   };
-  b->call(table_.bridge_operation, args, guarded);
+}
+
+pf::Json NetworkAdapter::bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback) {
+  auto b = bridge();
+  if (!b) return nullptr;
+  return b->call(table_.bridge_operation, args, guarded(callback));
 }
 
 pf::Json NetworkAdapter::setting(const std::string& key) const {
@@ -181,8 +184,10 @@ void NetworkAdapter::do_init(const pf::Json& params) {
   if (start_rule.log_always || complete) log("init");
   if (!complete && !start_rule.mark_first) return;
   initialized = true;
+  const bool listens = start_rule.listener_always || complete;
+  if (listens && start_rule.listener_first) register_listener();
   if (complete && start_rule.start) start_rule.start(*this, params);
-  if (start_rule.listener_always || complete) register_listener();
+  if (listens && !start_rule.listener_first) register_listener();
 }
 
 // ---- operations ----------------------------------------------------------------
@@ -234,6 +239,7 @@ void NetworkAdapter::run(const std::string& operation, const pf::Json& params) {
 bool NetworkAdapter::rewarded_ready(const pf::Json& params) {
   if (!table_.rewarded_ready) return false;
   const auto& rule = *table_.rewarded_ready;
+  if (rule.custom) return rule.custom(*this, params);
   bool ready = false;
   if (plugin_) {
     const pf::Json r = call(rule.call, rule.args ? rule.args(*this, params) : pf::Json::array());
@@ -290,7 +296,8 @@ void NetworkAdapter::on_system_event(const std::string& type) {
 
 pf::GroupPtr NetworkAdapter::test(double x, double y) {
   debug("Generate test buttons");
-  const auto params = test_params(app_, table_.key);
+  auto params = test_params(app_, table_.key);
+  if (!params && !table_.panel_reads_test_params) params = pf::Json::object();
   if (!params) {
     debug("no test parameters in this build");
     return nullptr;

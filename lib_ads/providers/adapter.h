@@ -111,6 +111,9 @@ struct InitSpec {
   bool needs_plugin = false;
   StepFn start;
   bool listener_always = true;
+  // The report listener is registered before `start` rather than after it,
+  // so that a report the start answers at once is heard.
+  bool listener_first = false;
 };
 
 // One operation of the module.
@@ -138,6 +141,8 @@ struct ReadySpec {
   ArgsFn args;
   bool cache_fallback = true;
   std::string line = "is_rewarded_video_ready: ";
+  // A network's own answer: replaces every step above, the line too.
+  std::function<bool(NetworkAdapter&, const pf::Json& params)> custom;
 };
 
 struct NetworkTable {
@@ -163,6 +168,9 @@ struct NetworkTable {
   std::vector<MappingRow> rows;
   // Where the panel's first button stands.
   double panel_first_y = 15;
+  // False: the panel's parameters are built in, so it is made (with an empty
+  // record) also when the build supplies no test parameters.
+  bool panel_reads_test_params = true;
   // The debug panel's buttons, given the provider's test parameters.
   std::function<void(PanelBuilder&, NetworkAdapter&, const pf::Json& test_params)> panel;
 };
@@ -206,8 +214,12 @@ class NetworkAdapter : public ProviderLib {
   // The native bridge when this module may route through it: no plugin, and
   // `toviraLib` offers the table's bridge operation.
   std::shared_ptr<pf::Extension> bridge() const;
-  // Sends a command through the bridge operation (nothing without a bridge).
-  void bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback = {});
+  // Sends a command through the bridge operation and gives back what the
+  // call returned (null without a bridge).
+  pf::Json bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback = {});
+  // A callback that is dropped once the module is gone (for plugin calls
+  // that answer later).
+  pf::ExtensionCallback guarded(pf::ExtensionCallback callback) const;
   // The setting of that key, or null.
   pf::Json setting(const std::string& key) const;
   std::string store() const;

@@ -17,6 +17,11 @@ ProviderCatalog default_provider_catalog() {
   c["lib_ads.lib_ads_ironsource"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, ironsource_table(ctx)); };
   c["lib_ads.lib_ads_adcolony"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, adcolony_table(ctx)); };
   c["lib_ads.lib_ads_applovin"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, applovin_table(ctx)); };
+  c["lib_ads.lib_ads_avocarrot"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, avocarrot_table(ctx)); };
+  c["lib_ads.lib_ads_chartboost"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, chartboost_table(ctx)); };
+  c["lib_ads.lib_ads_fyber"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, fyber_table(ctx)); };
+  c["lib_ads.lib_ads_huawei"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, huawei_table(ctx)); };
+  c["lib_ads.lib_ads_inmobi"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, inmobi_table(ctx)); };
   c["lib_ads.lib_ads_appodeal"] = [](ProviderContext& ctx) { return make_appodeal_provider(ctx); };
   return c;
 }

@@ -11,6 +11,15 @@ NetworkTable admob_table(ProviderContext& ctx);
 NetworkTable ironsource_table(ProviderContext& ctx);
 NetworkTable adcolony_table(ProviderContext& ctx);
 NetworkTable applovin_table(ProviderContext& ctx);
+NetworkTable avocarrot_table(ProviderContext& ctx);
+NetworkTable chartboost_table(ProviderContext& ctx);
+NetworkTable fyber_table(ProviderContext& ctx);
+NetworkTable huawei_table(ProviderContext& ctx);
+NetworkTable inmobi_table(ProviderContext& ctx);
+// Chartboost's `isLoaded` (the plugin's, else the native bridge's answer,
+// else false) and its interstitial show, which answers whether it showed.
+bool chartboost_is_loaded(NetworkAdapter& chartboost);
+bool chartboost_show_interstitial(NetworkAdapter& chartboost);
 // AdMob's ad-inspector button: only in a debug build or when forced; at
 // `options.x`, `options.y` (0 each), into `group` when given.
 std::shared_ptr<pf::ImageButton> generate_ad_inspector_button(NetworkAdapter& admob, const pf::Json& options,

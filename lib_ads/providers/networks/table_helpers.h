@@ -1,10 +1,17 @@
 #pragma once
 // Small helpers the network tables share.
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/app.h"
+#include "lib_ads/lib_ads_utils.h"
 #include "lib_ads/providers/adapter.h"
+#include "lib_ads/providers/test_panel.h"
+#include "platform/runtime/runtime.h"
+#include "platform/widget/button.h"
 
 namespace duster::tables {
 
@@ -47,6 +54,75 @@ inline MappingRow row(std::string type, std::string status, std::string event, s
                       std::optional<bool> cache = std::nullopt) {
   return {std::move(type), std::move(status), std::move(event), std::move(action), success, info, std::move(log),
           cache, nullptr};
+}
+
+// The banner rows most networks share: "loaded" and "noads" answer the
+// banner waterfall's show, "clicked" is only logged.
+inline std::vector<MappingRow> banner_rows() {
+  return {
+      row("banner", "loaded", "banner_event", "show", true, false, "banner_loaded"),
+      row("banner", "noads", "banner_event", "show", false, false, "banner_noads"),
+      row("banner", "clicked", "", "", {}, false, "banner_clicked"),
+  };
+}
+
+inline void append(std::vector<MappingRow>& rows, std::vector<MappingRow> more) {
+  for (auto& r : more) rows.push_back(std::move(r));
+}
+
+// The store's test-device list as the plugins take it.
+inline J test_device_list(const LibAdsUtils& utils) {
+  J list = J::array();
+  if (const auto* d = utils.get_test_devices())
+    for (const auto& id : *d) list.push_back(id);
+  return list;
+}
+
+inline std::string flag_text(bool b) { return b ? "true" : "false"; }
+
+// ---- panel rows that try banners by hand --------------------------------------
+
+// "Banner pos: top": flips the position the show buttons use between "top"
+// and "bottom" and relabels itself. Returns that position.
+inline std::shared_ptr<std::string> add_banner_position_button(PanelBuilder& panel, NetworkAdapter& a) {
+  auto position = std::make_shared<std::string>("top");
+  panel.button("Banner pos: top", [&a, position](pf::ImageButton& b) {
+    *position = *position == "top" ? "bottom" : "top";
+    PanelBuilder::relabel(b, "Banner pos: " + *position);
+    a.debug("set banner pos: " + *position);
+  });
+  return position;
+}
+
+// "Show banner" and its sizes LARGE, RECT, SMART and CUSTOM (of the given
+// width and height): each destroys the banner and, 100 ms later, loads one
+// of the `pid` and `sid` of `banner` at the position. `first_step`: the
+// space above the first of them.
+inline void add_banner_show_buttons(PanelBuilder& panel, NetworkAdapter& a, const J& banner,
+                                    const std::shared_ptr<std::string>& position, double custom_width,
+                                    double custom_height, double first_step = 25) {
+  auto show = [&](const std::string& label, J extra, double step) {
+    panel.step(step);
+    panel.button(label, [&a, banner, extra, position](auto&) {
+      a.run("destroy_banner");
+      J p = {{"pid", F(banner, "pid")}, {"sid", F(banner, "sid")}, {"yAlign", *position}};
+      for (const auto& [k, val] : extra.items()) p[k] = val;
+      a.app().rt.timers().after(100, [&a, p] { a.run("load_banner", p); });
+    });
+  };
+  show("Show banner", J::object(), first_step);
+  show("Show banner LARGE", {{"banner_size", "LARGE"}}, 25);
+  show("Show banner RECT", {{"banner_size", "RECTANGLE"}}, 25);
+  show("Show banner SMART", {{"banner_size", "SMART"}}, 25);
+  show("Show banner CUSTOM", {{"banner_size", "CUSTOM"}, {"banner_width", custom_width}, {"banner_height", custom_height}},
+       25);
+}
+
+// "Hide banner", "Unhide banner", "Destroy banner".
+inline void add_banner_visibility_buttons(PanelBuilder& panel, NetworkAdapter& a) {
+  panel.button("Hide banner", [&a](auto&) { a.run("hide_banner"); });
+  panel.button("Unhide banner", [&a](auto&) { a.run("show_banner"); });
+  panel.button("Destroy banner", [&a](auto&) { a.run("destroy_banner"); });
 }
 
 }  // namespace duster::tables
