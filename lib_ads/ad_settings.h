@@ -99,6 +99,41 @@ struct RoadMap {
   bool mode_skipped = false;  // set-aside positions are being retried
 
   Hook* at(int position) { return position >= 1 && position <= int(hooks.size()) ? &hooks[position - 1] : nullptr; }
+
+  // The pass came round to where it started: the positions set aside on the
+  // way are retried next, first one first. None left: the pass is over.
+  std::optional<int> take_skipped() {
+    starting_id.reset();
+    if (!skipped || skipped->empty()) return std::nullopt;
+    mode_skipped = true;
+    last_provider_shown.reset();
+    const int position = skipped->front();
+    skipped->erase(skipped->begin());
+    return position;
+  }
+  // A position passed over for now (the same network just showed), to be
+  // retried once the pass comes round.
+  void set_aside(int position) {
+    if (!skipped) skipped.emplace();
+    skipped->push_back(position);
+  }
+  // A show of `hook` (one of `hooks`) is booked: the pass is over, its
+  // set-aside positions go unless they are being retried, and every hook
+  // of the same mediation id counts the display too.
+  void book_show(Hook& hook) {
+    last_provider_shown = hook.p;
+    if (!mode_skipped) skipped.reset();
+    hook.displayed += 1;
+    if (hook.mid() != 0)
+      for (auto& other : hooks)
+        if (&other != &hook && other.mid() == hook.mid()) other.displayed = hook.displayed;
+    counter = 0;
+  }
+  bool any_cap_reached() const {
+    for (const auto& hk : hooks)
+      if (hk.displayed >= hk.cap()) return true;
+    return false;
+  }
 };
 
 // "lib_ads_data.json": one JSON record, written whole at every change.

@@ -382,16 +382,11 @@ void LibAdsV2::preload_interstitial() {
   }
 
   if ((rm->starting_id && candidate == *rm->starting_id) || rm->mode_skipped) {
-    rm->starting_id.reset();
-    if (rm->skipped && !rm->skipped->empty()) {
-      rm->mode_skipped = true;
-      rm->last_provider_shown.reset();
-      candidate = rm->skipped->front();
-      rm->skipped->erase(rm->skipped->begin());
+    if (const auto skipped = rm->take_skipped()) {
+      candidate = *skipped;
       from_slot = false;
     } else {
-      bool cap_reached = false;
-      for (const auto& hk : rm->hooks) cap_reached = cap_reached || hk.displayed >= hk.cap();
+      const bool cap_reached = rm->any_cap_reached();
       if (!cap_reached && !xp_backfill_mode) {
         xp_backfill_mode = true;
         rm->counter = 0;
@@ -426,8 +421,7 @@ void LibAdsV2::preload_interstitial() {
   } else if (hook.success != true && hook.last_try && now() - *hook.last_try < NO_FILL_RETRY_TIME) {
     tried = false;
   } else if (!xp_counted_mode && hook.fpe() && rm->last_provider_shown == hook.p) {
-    if (!rm->skipped) rm->skipped.emplace();
-    rm->skipped->push_back(candidate);
+    rm->set_aside(candidate);
     tried = false;
   }
 
@@ -535,16 +529,7 @@ bool LibAdsV2::show_interstitial(const std::string& hook_name, bool force, bool 
   // inside it, and its "closed" arms the next walk from position 1.
   const int position = rm->counter;
   const Hook copy = *hook;
-  rm->last_provider_shown = copy.p;
-  if (!rm->mode_skipped) {
-    rm->skipped.reset();
-    rm->mode_skipped = false;
-  }
-  hook->displayed += 1;
-  if (hook->mid() != 0)
-    for (auto& other : rm->hooks)
-      if (&other != hook && other.mid() == hook->mid()) other.displayed = hook->displayed;
-  rm->counter = 0;
+  rm->book_show(*hook);
   // The time of the last ad is stamped only for an ad that is really shown.
   global_last_ad_shown = now();
   data.set_data("last_suspend", global_last_ad_shown);

@@ -54,15 +54,10 @@ void LibAdsV2::preload_video() {
   if (check_allow_video_ads && !check_allow_video_ads()) return;
 
   if ((rm->starting_id && candidate == *rm->starting_id) || rm->mode_skipped) {
-    rm->starting_id.reset();
-    if (rm->skipped && !rm->skipped->empty()) {
-      rm->mode_skipped = true;
-      rm->last_provider_shown.reset();
-      candidate = rm->skipped->front();
-      rm->skipped->erase(rm->skipped->begin());
+    if (const auto skipped = rm->take_skipped()) {
+      candidate = *skipped;
     } else {
-      bool cap_reached = false;
-      for (const auto& hk : rm->hooks) cap_reached = cap_reached || hk.displayed >= hk.cap();
+      const bool cap_reached = rm->any_cap_reached();
       ad_settings.reset_road_map("video");
       set_preload_timer("video", cap_reached ? PRELOAD_DELAY["video"] : WATERFALL_RETRY_TIME);
       return;
@@ -80,8 +75,7 @@ void LibAdsV2::preload_video() {
   } else if (hook.success != true && hook.last_try && now() - *hook.last_try < NO_FILL_RETRY_TIME) {
     tried = false;
   } else if (hook.fpe() && rm->last_provider_shown == hook.p) {
-    if (!rm->skipped) rm->skipped.emplace();
-    rm->skipped->push_back(candidate);
+    rm->set_aside(candidate);
     tried = false;
   }
   if (!tried) {
@@ -115,16 +109,7 @@ void LibAdsV2::show_video(const std::string& hook_name) {
   }
   // Book the show before the call: the provider may end the video inside it.
   const Hook copy = *hook;
-  rm->last_provider_shown = copy.p;
-  if (!rm->mode_skipped) {
-    rm->skipped.reset();
-    rm->mode_skipped = false;
-  }
-  hook->displayed += 1;
-  if (hook->mid() != 0)
-    for (auto& other : rm->hooks)
-      if (&other != hook && other.mid() == hook->mid()) other.displayed = hook->displayed;
-  rm->counter = 0;
+  rm->book_show(*hook);
   app_.log(kTag, "show video: " + copy.p + (hook_name.empty() ? "" : " for " + hook_name));
   show_ad_loading_screen(true);
   lib->show_rewarded_video(copy);

@@ -13,11 +13,7 @@ class AtticTest : public RoomTest {
   // `wished` (the fixture's default list when empty).
   Attic& enter_attic(std::optional<std::vector<int>> wished = std::vector<int>{1, 2}) {
     boot();
-    if (wished) {
-      app->costumers = std::vector<Costumer>{
-          {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 1, .minigames = *wished, .house_id = 1}};
-      app->current_costumer = 1;
-    }
+    if (wished) customer_wants(1, *wished);
     register_scenes(*app);
     register_room(*app, game_attic_def());
     rt->scenes().go_to("game_attic");

@@ -13,11 +13,7 @@ class BathroomTest : public RoomTest {
  public:
   BathroomRoom& enter_bathroom(std::optional<std::vector<int>> wished) {
     boot();
-    if (wished) {
-      app->costumers = std::vector<Costumer>{
-          {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 2, .minigames = *wished, .house_id = 1}};
-      app->current_costumer = 1;
-    }
+    if (wished) customer_wants(2, *wished);
     register_scenes(*app);
     room_scene = "game_bathroom";
     register_room(*app, game_bathroom_def());

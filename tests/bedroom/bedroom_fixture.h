@@ -44,9 +44,7 @@ class BedroomTest : public RoomTest {
   // a customer for room 7; the duster has slid in.
   BedroomRoom& enter_bedroom() {
     boot();
-    app->costumers = std::vector<Costumer>{
-        {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 7, .minigames = {1}, .house_id = 1}};
-    app->current_costumer = 1;
+    customer_wants(7, {1});
     register_scenes(*app);
     register_room(*app, game_bedroom_def());
     rt->scenes().go_to("game_bedroom");

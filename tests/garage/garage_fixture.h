@@ -13,11 +13,7 @@ class GarageTest : public RoomTest {
  public:
   GarageRoom& enter_garage(std::optional<std::vector<int>> wished) {
     boot();
-    if (wished) {
-      app->costumers = std::vector<Costumer>{
-          {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 3, .minigames = *wished, .house_id = 1}};
-      app->current_costumer = 1;
-    }
+    if (wished) customer_wants(3, *wished);
     register_scenes(*app);
     room_scene = "game_garage";
     register_room(*app, game_garage_def());

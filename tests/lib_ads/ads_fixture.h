@@ -16,6 +16,7 @@
 #include "core/session.h"
 #include "core/utils.h"
 #include "lib_ads/ad_settings.h"
+#include "lib_ads/lib_ads.h"
 #include "lib_ads/lib_ads_utils.h"
 #include "platform/data/json.h"
 #include "platform/net/http.h"
@@ -25,12 +26,13 @@
 
 namespace duster::test {
 
-// "/ads/get_settings_v3.php" answers `body` and records each query.
-class SettingsServer {
+// A loopback server whose one GET `path` answers `body` and records each
+// query and raw target.
+class RecordingServer {
  public:
-  SettingsServer() {
+  explicit RecordingServer(const std::string& path) {
     auto s = std::make_unique<httplib::Server>();
-    s->Get("/ads/get_settings_v3.php", [this](const httplib::Request& req, httplib::Response& res) {
+    s->Get(path, [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex_);
       std::map<std::string, std::string> q;
       for (const auto& [k, v] : req.params) q[k] = v;
@@ -48,7 +50,7 @@ class SettingsServer {
     std::lock_guard lock(mutex_);
     return queries_;
   }
-  std::vector<std::string> raw_targets() {
+  std::vector<std::string> targets() {
     std::lock_guard lock(mutex_);
     return targets_;
   }
@@ -60,6 +62,11 @@ class SettingsServer {
   std::vector<std::map<std::string, std::string>> queries_;
   std::vector<std::string> targets_;
   std::unique_ptr<pf::test::LoopbackServer> loop_;  // stops first
+};
+
+// The ad settings: "/ads/get_settings_v3.php".
+struct SettingsServer : RecordingServer {
+  SettingsServer() : RecordingServer("/ads/get_settings_v3.php") {}
 };
 
 // A stand-in provider: each load answers "preload" with `fill` inside the
@@ -145,9 +152,17 @@ struct StandInProvider {
 class AdsTest : public ::testing::Test {
  public:
   AdsTest() { ::setenv("no_proxy", "*", 1); }
+  ~AdsTest() override { drop_lib(); }
+  // The library goes before the app it was made for.
+  void drop_lib() {
+    lib.reset();
+    if (app) app->lib_ads.reset();
+  }
 
-  // Makes the app (store and debug as given) on the harness.
+  // Makes the app (store and debug as given) on the harness; the library of
+  // a former app goes first.
   App& boot(const std::string& store = "play", bool debug = false) {
+    drop_lib();
     app = std::make_unique<App>(rt, AppOptions{.targetPlatform = store, .debug = debug});
     app->make_utils();
     load_session(*app);
@@ -215,6 +230,7 @@ class AdsTest : public ::testing::Test {
   pf::Runtime& rt = h.rt();
   std::unique_ptr<App> app;
   std::map<std::string, StandInProvider> stand_ins;
+  std::shared_ptr<LibAdsV2> lib;
 };
 
 }  // namespace duster::test

@@ -12,16 +12,6 @@ namespace {
 
 class LibAdsTest : public AdsTest {
  public:
-  ~LibAdsTest() override { drop_lib(); }
-  void drop_lib() {
-    lib.reset();
-    if (app) app->lib_ads.reset();
-  }
-  // A fresh app; the library of the former one goes first.
-  App& boot(const std::string& store = "play", bool debug = false) {
-    drop_lib();
-    return AdsTest::boot(store, debug);
-  }
   // The library over a cached document that is fresh (no fetch), with a
   // stand-in for every provider key of the play build.
   LibAdsV2& make(const pf::Json& doc) {
@@ -61,7 +51,6 @@ class LibAdsTest : public AdsTest {
   static pf::Json two(const std::string& first, const std::string& second, pf::Json extra = pf::Json::object()) {
     return document({hook(first, first + "_pid", 1, "interstitial", extra), hook(second, second + "_pid", 2, "interstitial", extra)});
   }
-  std::shared_ptr<LibAdsV2> lib;
 };
 
 TEST_F(LibAdsTest, FirstStartFetchesThenStartsProvidersAndArmsThePreload) {

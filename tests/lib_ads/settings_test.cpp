@@ -258,7 +258,7 @@ TEST_F(SettingsTest, RequestCarriesEscapedQueryAndAValidAnswerIsCachedAndApplied
   app->tovira_settings["ironsource_mediation"] = true;
   ASSERT_TRUE(settings->get_remote_settings(*data, {}));
   settle_http();
-  const auto target = server.raw_targets().at(1);
+  const auto target = server.targets().at(1);
   EXPECT_NE(target.find("version=10%20%26x%3D1%23&"), std::string::npos) << target;
   EXPECT_NE(target.find("app_version=1.40&"), std::string::npos) << target;
   EXPECT_EQ(server.queries().at(1)["version"], "10 &x=1#");

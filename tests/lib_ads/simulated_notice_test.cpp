@@ -14,10 +14,6 @@ namespace {
 
 class SimulatedTest : public AdsTest {
  public:
-  ~SimulatedTest() override {
-    lib.reset();
-    if (app) app->lib_ads.reset();
-  }
   // A debug app on the simulator profile over a cached document.
   LibAdsV2& make(const pf::Json& doc) {
     rt.native().device().environment = "simulator";
@@ -49,7 +45,6 @@ class SimulatedTest : public AdsTest {
     const auto p = ad->close->localToContent(0, 0);
     h.tap(p.x, p.y);
   }
-  std::shared_ptr<LibAdsV2> lib;
 };
 
 TEST_F(SimulatedTest, FakesStandInForTheNetworksAndAnswerLoadsAfterTwoSeconds) {
@@ -149,58 +144,22 @@ TEST_F(SimulatedTest, LoadSimulatedAdsReplacesAndRestoresTheLibrarysVideoCalls) 
 
 // ---------------------------------------------------------------- privacy notice
 
-// "/get_gdpr_config.php" answers `body` after `delay_ms` and records each
-// query.
-class NoticeServer {
- public:
-  NoticeServer() {
-    auto s = std::make_unique<httplib::Server>();
-    s->Get("/get_gdpr_config.php", [this](const httplib::Request& req, httplib::Response& res) {
-      std::lock_guard lock(mutex_);
-      std::map<std::string, std::string> q;
-      for (const auto& [k, v] : req.params) q[k] = v;
-      queries_.push_back(q);
-      targets_.push_back(req.target);
-      res.set_content(body_, "application/json");
-    });
-    loop_ = std::make_unique<pf::test::LoopbackServer>(std::move(s));
-  }
-  void answer(std::string body) {
-    std::lock_guard lock(mutex_);
-    body_ = std::move(body);
-  }
-  std::vector<std::map<std::string, std::string>> queries() {
-    std::lock_guard lock(mutex_);
-    return queries_;
-  }
+// The privacy notice's configuration: "/get_gdpr_config.php"; `actions`
+// names each query by its "action" ("config" without one).
+struct NoticeServer : RecordingServer {
+  NoticeServer() : RecordingServer("/get_gdpr_config.php") {}
   std::vector<std::string> actions() {
     std::vector<std::string> out;
     for (auto& q : queries()) out.push_back(q.contains("action") ? q["action"] : "config");
     return out;
   }
-  std::vector<std::string> targets() {
-    std::lock_guard lock(mutex_);
-    return targets_;
-  }
-  std::string host() const { return loop_->url("").substr(std::string("http://").size()); }
-
- private:
-  std::mutex mutex_;
-  std::string body_ = "{}";
-  std::vector<std::map<std::string, std::string>> queries_;
-  std::vector<std::string> targets_;
-  std::unique_ptr<pf::test::LoopbackServer> loop_;
 };
 
 class EmptyScene : public pf::Scene {};
 
 class NoticeTest : public AdsTest {
  public:
-  ~NoticeTest() override {
-    notice.reset();
-    lib.reset();
-    if (app) app->lib_ads.reset();
-  }
+  ~NoticeTest() override { notice.reset(); }
   // The app on the menu with the ad library (banners on) and the notice.
   void start(const pf::Json& answer, bool seen = false) {
     // What belongs to a former app goes before it.
@@ -222,7 +181,6 @@ class NoticeTest : public AdsTest {
   }
   bool seen() { return app->utils->fileExists(LibGdprNotice::kStateFile); }
   NoticeServer notice_server;
-  std::shared_ptr<LibAdsV2> lib;
   std::shared_ptr<LibGdprNotice> notice;
 };
 

@@ -11,15 +11,6 @@ namespace {
 
 class UnitsTest : public AdsTest {
  public:
-  ~UnitsTest() override { drop_lib(); }
-  void drop_lib() {
-    lib.reset();
-    if (app) app->lib_ads.reset();
-  }
-  App& boot(const std::string& store = "play", bool debug = false) {
-    drop_lib();
-    return AdsTest::boot(store, debug);
-  }
   LibAdsV2& make(const pf::Json& doc, const pf::Json& data = pf::Json::object()) {
     if (!app) boot();
     app->tovira_settings["banners_disabled"] = false;
@@ -51,7 +42,6 @@ class UnitsTest : public AdsTest {
     return hook(p, p + "_v", pr, "rewarded_video", extra);
   }
   double now() const { return double(rt.clock().epoch_seconds()); }
-  std::shared_ptr<LibAdsV2> lib;
 };
 
 TEST_F(UnitsTest, VideoReadinessReasons) {

@@ -129,7 +129,9 @@ TEST_F(CmpTest, WaitingForConsentAsksThePlatform) {
     LibCmp cmp(*app);
     ext->clear_calls();
     EXPECT_EQ(cmp.can_display_ads(), c.can) << c.wait << c.gdpr << c.given;
-    if (!c.wait) EXPECT_TRUE(ext->calls().empty());
+    if (!c.wait) {
+      EXPECT_TRUE(ext->calls().empty());
+    }
   }
 }
 

@@ -129,8 +129,11 @@ TEST_P(Mapping, EachReportGivesItsResultLogAndCache) {
     EXPECT_EQ(r[0]["_event"]["status"], row.status);  // the report itself rides along
   }
   const std::string category = "ads_" + key;
-  if (std::string(row.log).empty()) EXPECT_FALSE(h.logged("/ " + category)) << "nothing logged";
-  else EXPECT_TRUE(logged(row.log, category)) << row.log;
+  if (std::string(row.log).empty()) {
+    EXPECT_FALSE(h.logged("/ " + category)) << "nothing logged";
+  } else {
+    EXPECT_TRUE(logged(row.log, category)) << row.log;
+  }
   EXPECT_EQ(*a.rewarded_video_preloaded, row.cache.is_null() ? true : row.cache.get<bool>());
 }
 

@@ -9,14 +9,7 @@
 namespace duster::test {
 namespace {
 
-class PlayWaterfall : public AdsTest {
- public:
-  ~PlayWaterfall() override {
-    lib.reset();
-    if (app) app->lib_ads.reset();
-  }
-  std::shared_ptr<LibAdsV2> lib;
-};
+class PlayWaterfall : public AdsTest {};
 
 TEST_F(PlayWaterfall, InHouseAndAdmobAlternate) {
   boot("play");

@@ -51,8 +51,11 @@ TEST(InhouseLayout, BandsFromBlocks) {
     EXPECT_EQ(bands_text(bands, c.portrait), c.bands) << c.layout;
     for (const Band& b : bands) {
       // A band bounds one axis only.
-      if (c.portrait) EXPECT_EQ(b.x_max - b.x_min, c.W);
-      else EXPECT_EQ(b.y_max - b.y_min, c.H);
+      if (c.portrait) {
+        EXPECT_EQ(b.x_max - b.x_min, c.W);
+      } else {
+        EXPECT_EQ(b.y_max - b.y_min, c.H);
+      }
     }
   }
 }

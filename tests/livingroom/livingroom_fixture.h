@@ -16,9 +16,7 @@ class LivingRoomTest : public RoomTest {
     boot();
     app->session["sound"] = sound;
     app->sounds->sound_on = sound;
-    app->costumers = std::vector<Costumer>{
-        {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 6, .minigames = wished, .house_id = 1}};
-    app->current_costumer = 1;
+    customer_wants(6, wished);
     register_scenes(*app);
     register_room(*app, game_livingroom_def());
     rt->scenes().go_to("game_livingroom");

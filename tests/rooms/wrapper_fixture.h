@@ -36,11 +36,7 @@ class WrapperTest : public RoomTest {
     boot();
     app->tovira_settings["debug"] = true;
     rt->log().set_enabled(true);
-    if (wished) {
-      app->costumers = std::vector<Costumer>{
-          {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 1, .minigames = *wished, .house_id = 1}};
-      app->current_costumer = 1;
-    }
+    if (wished) customer_wants(1, *wished);
     register_scenes(*app);
     room_scene = "game_" + room;
     register_room(*app, {.room = room, .prefix = "GAME " + room, .construct = [this, plain](const RoomModule& m) -> RoomPtr {

@@ -115,11 +115,15 @@ TEST_F(WrapperTest, BackKeyAgainstEveryKindOfPopup) {
       EXPECT_FALSE(item(ui, "dialog"));
       EXPECT_EQ(room().scene.lock()->alpha, 1);  // still open
     }
-    if (c.kind == EndWaiting || c.kind == EndDisabled) EXPECT_TRUE(item_as<EndGamePopup>(ui, "dialog"));
+    if (c.kind == EndWaiting || c.kind == EndDisabled) {
+      EXPECT_TRUE(item_as<EndGamePopup>(ui, "dialog"));
+    }
     EXPECT_EQ(events("minigame_event", "close").size() - closed_before, c.kind == EndOk ? 1u : 0u);
     EXPECT_EQ(closes, c.kind == Close ? 1 : 0);
     EXPECT_EQ(arrows, c.kind == Arrow ? 1 : 0);
-    if (c.kind == Bare) EXPECT_EQ(ui.top_popup(), plain);
+    if (c.kind == Bare) {
+      EXPECT_EQ(ui.top_popup(), plain);
+    }
     reset_app();
   }
 }

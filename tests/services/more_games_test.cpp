@@ -289,7 +289,9 @@ TEST_F(MoreGamesFixture, ImageDownloadKeepsOnlyImagesUnderPlainNames) {
     ASSERT_TRUE(result) << c.name;
     EXPECT_EQ(*result, c.ok) << c.name;
     EXPECT_EQ(server.hits(c.path) - before, c.hits) << c.name;
-    if (plain_file_name(c.name)) EXPECT_EQ(h.rt().storage().exists(c.name), c.ok) << c.name;
+    if (plain_file_name(c.name)) {
+      EXPECT_EQ(h.rt().storage().exists(c.name), c.ok) << c.name;
+    }
     good_hits += c.path == "/good.png";
   }
   EXPECT_FALSE(h.rt().storage().exists("error.png.download"));

@@ -213,7 +213,9 @@ TEST_F(Android33, DeniedNothingIsScheduledAndNeverAskAgainExplains) {
     EXPECT_EQ(f.events("lib_notification_event").at(0)["has_permission"], false);
     EXPECT_TRUE(f.h.rt().native().scheduled_notifications().empty());
     ASSERT_EQ(f.h.rt().native().alerts().size(), never_ask ? 1u : 0u);
-    if (never_ask) EXPECT_EQ(f.h.rt().native().alerts()[0].title, "Notifications permission required");
+    if (never_ask) {
+      EXPECT_EQ(f.h.rt().native().alerts()[0].title, "Notifications permission required");
+    }
     // At most once per run: the switch stays off until the next start.
     f.h.advance(1000);
     l.init();

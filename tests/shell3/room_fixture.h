@@ -223,14 +223,18 @@ class RoomTest : public ::testing::Test {
     return *app;
   }
 
+  // The one customer now served: the cow, who wants the mini-games `wished`
+  // of room `room_id`.
+  void customer_wants(int room_id, const std::vector<int>& wished) {
+    app->costumers = std::vector<Costumer>{
+        {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = room_id, .minigames = wished, .house_id = 1}};
+    app->current_costumer = 1;
+  }
+
   // Boots, registers the fixture room (and the stand-in town) and enters it.
   Room& enter(std::optional<std::vector<int>> wished = std::vector<int>{1, 2}) {
     boot();
-    if (wished) {
-      app->costumers = std::vector<Costumer>{
-          {.name = "cow", .skins = {"cow_1", "eyes_1"}, .room_id = 1, .minigames = *wished, .house_id = 1}};
-      app->current_costumer = 1;
-    }
+    if (wished) customer_wants(1, *wished);
     register_scenes(*app);
     rt->scenes().add("game_fixture", [this] { return std::make_shared<FixtureScene>(*app, counts); });
     rt->scenes().go_to("game_fixture");
