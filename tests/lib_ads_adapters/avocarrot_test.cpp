@@ -26,14 +26,7 @@ pf::NetworkSdkOptions avocarrot_sdk() {
 
 class Avocarrot : public NetworkTest {
  public:
-  NetworkAdapter& start(const std::string& store = "play", const J& settings = J::object()) {
-    boot(store, settings);
-    install(kPlugin, avocarrot_sdk());
-    auto& a = make_with("avocarrot", avocarrot_table);
-    a.do_init(nullptr);
-    clear();
-    return a;
-  }
+  NetworkAdapter& start() { return started("avocarrot", avocarrot_table, kPlugin, avocarrot_sdk(), nullptr); }
 };
 
 constexpr const char *I = "interstitial_event", *V = "video_event", *B = "banner_event";

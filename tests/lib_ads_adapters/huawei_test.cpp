@@ -26,12 +26,7 @@ pf::NetworkSdkOptions huawei_sdk() {
 class Huawei : public NetworkTest {
  public:
   NetworkAdapter& start(const J& settings = J::object()) {
-    boot("play", settings);
-    install(kPlugin, huawei_sdk());
-    auto& a = make_with("huawei", huawei_table);
-    a.do_init(nullptr);
-    clear();
-    return a;
+    return started("huawei", huawei_table, kPlugin, huawei_sdk(), nullptr, "play", settings);
   }
 };
 

@@ -25,15 +25,8 @@ pf::NetworkSdkOptions inmobi_sdk() {
 
 class Inmobi : public NetworkTest {
  public:
-  NetworkAdapter& start(const J& settings = J::object()) {
-    J s = settings;
-    s["inmobi_account_id"] = kAccount;
-    boot("play", s);
-    install(kPlugin, inmobi_sdk());
-    auto& a = make_with("inmobi", inmobi_table);
-    a.do_init(nullptr);
-    clear();
-    return a;
+  NetworkAdapter& start() {
+    return started("inmobi", inmobi_table, kPlugin, inmobi_sdk(), nullptr, "play", {{"inmobi_account_id", kAccount}});
   }
 };
 

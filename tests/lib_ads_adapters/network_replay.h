@@ -34,6 +34,20 @@ class NetworkTest : public AdapterTest {
     return *adapter;
   }
 
+  // A fresh app of that store with the network's SDK installed under
+  // `plugin`, and its adapter made and started with `init_params`; what the
+  // start did is forgotten.
+  NetworkAdapter& started(const std::string& key, TableFn table, const std::string& plugin,
+                          const pf::NetworkSdkOptions& sdk_opts, const pf::Json& init_params,
+                          const std::string& store = "play", const pf::Json& settings = pf::Json::object()) {
+    boot(store, settings);
+    install(plugin, sdk_opts);
+    auto& a = make_with(key, table);
+    a.do_init(init_params);
+    clear();
+    return a;
+  }
+
   // The actions of the results so far, in order.
   std::vector<std::string> actions() const {
     std::vector<std::string> out;
@@ -49,15 +63,11 @@ class NetworkTest : public AdapterTest {
               const pf::Json& init_params, const std::vector<ReplayRow>& rows) {
     for (const auto& row : rows) {
       SCOPED_TRACE(key + " " + row.type + "/" + row.status);
-      boot();
-      install(plugin, sdk_opts);
-      auto& a = make_with(key, table);
+      auto& a = started(key, table, plugin, sdk_opts, init_params);
       ASSERT_NE(a.plugin(), nullptr);
-      a.do_init(init_params);
       ASSERT_TRUE(a.initialized.value_or(false));
       // The cache starts opposite to what the row writes (or set, to see it kept).
       a.rewarded_video_preloaded = row.cache.is_null() ? true : !row.cache.get<bool>();
-      clear();
       sdk->report(row.type, row.status, {{"info", "why"}});
 
       const auto r = results();
@@ -83,11 +93,7 @@ class NetworkTest : public AdapterTest {
       }
       EXPECT_EQ(*a.rewarded_video_preloaded, row.cache.is_null() ? true : row.cache.get<bool>());
     }
-    boot();
-    install(plugin, sdk_opts);
-    auto& a = make_with(key, table);
-    a.do_init(init_params);
-    clear();
+    auto& a = started(key, table, plugin, sdk_opts, init_params);
     const std::string name = sdk_opts.event_name;
     for (const pf::Json& e :
          {pf::Json{{"name", name}, {"provider", "other"}, {"type", "interstitial"}, {"status", "loaded"}},

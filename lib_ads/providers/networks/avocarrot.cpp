@@ -23,23 +23,9 @@ const J kPanelRewarded = {{"pid", "c47e0b9a-2d5f-4a18-b6c3-9e1d8f2a7b54"}};
 J pid_only(NetworkAdapter&, const J& p) { return J::array({F(p, "pid")}); }
 
 std::vector<MappingRow> avocarrot_rows() {
-  const std::string I = "interstitial_event", V = "video_event";
-  std::vector<MappingRow> rows = {
-      row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
-      row("interstitial", "noads", I, "preload", false, true, "interstitial_noads"),
-      row("interstitial", "closed", I, "closed", {}, false, "interstitial_closed"),
-      row("interstitial", "displayed", I, "displayed", {}, false, "interstitial_displayed"),
-      row("interstitial", "clicked", "", "", {}, false, "interstitial_clicked"),
-  };
+  std::vector<MappingRow> rows = interstitial_rows("displayed");
   append(rows, banner_rows());
-  append(rows, {
-                   row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded", true),
-                   row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads", false),
-                   row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
-                   row("rewardedVideo", "show_video_aborted", V, "playback_ended", false, false, "rewarded_aborted"),
-                   row("rewardedVideo", "show_video_started", V, "displayed", {}, false, "rewarded_displayed"),
-                   row("rewardedVideo", "clicked", "", "", {}, false, "rewarded_clicked"),
-               });
+  append(rows, rewarded_rows(true, {"show_video_finished", "show_video_aborted", "show_video_started", "clicked"}));
   return rows;
 }
 
@@ -92,10 +78,7 @@ void avocarrot_panel(PanelBuilder& panel, NetworkAdapter& a, const J& devices) {
   panel.button("Load interstitial", [&a](auto&) { a.run("load_interstitial", kPanelInterstitial); });
   panel.button("Show interstitial", [&a](auto&) { a.run("show_interstitial"); });
   panel.new_group();
-  panel.button("Load Rewarded", [&a](auto&) { a.run("load_rewarded_video", kPanelRewarded); });
-  panel.button("Show Rewarded", [&a](auto&) { a.run("show_rewarded_video", kPanelRewarded); });
-  panel.button("Rewarded Ready",
-               [&a](auto&) { a.debug("video ready: " + flag_text(a.rewarded_ready(kPanelRewarded))); });
+  add_rewarded_buttons(panel, a, kPanelRewarded);
   panel.new_group();
   panel.button("Set Test Devices", [&a, devices](auto&) { a.call_if_offered("set_test_devices", J::array({devices})); });
   panel.button("List Test Devices", [&a](auto&) { a.call_if_offered("list_test_devices"); });

@@ -21,21 +21,10 @@ namespace {
 using namespace tables;
 
 std::vector<MappingRow> chartboost_rows() {
-  const std::string I = "interstitial_event", V = "video_event";
-  return {
-      row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
-      row("interstitial", "noads", I, "preload", false, false, "interstitial_noads"),
-      row("interstitial", "closed", I, "closed", {}, false, "interstitial_closed"),
-      row("interstitial", "opened", I, "displayed", {}, false, "interstitial_displayed"),
-      row("interstitial", "clicked", "", "", {}, false, "interstitial_clicked"),
-      row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded", true),
-      row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads", false),
-      row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
-      row("rewardedVideo", "show_video_error", V, "playback_ended", false, false, "rewarded_error"),
-      row("rewardedVideo", "show_video_aborted", V, "playback_ended", false, false, "rewarded_aborted"),
-      row("rewardedVideo", "show_video_started", V, "displayed", {}, false, "rewarded_displayed"),
-      row("rewardedVideo", "clicked", "", "", {}, false, "rewarded_clicked"),
-  };
+  std::vector<MappingRow> rows = interstitial_rows("opened", false);
+  append(rows, rewarded_rows(true, {"show_video_finished", "show_video_error", "show_video_aborted",
+                                    "show_video_started", "clicked"}));
+  return rows;
 }
 
 bool truth(const J& v) { return v.is_boolean() && v.get<bool>(); }
@@ -118,9 +107,7 @@ void chartboost_panel(PanelBuilder& panel, NetworkAdapter& a, const J& params, c
   panel.button("Load interstitial", [&a](auto&) { a.run("load_interstitial"); });
   panel.button("Show interstitial", [&a](auto&) { a.run("show_interstitial"); });
   panel.new_group();
-  panel.button("Load Rewarded", [&a](auto&) { a.run("load_rewarded_video"); });
-  panel.button("Show Rewarded", [&a](auto&) { a.run("show_rewarded_video"); });
-  panel.button("Rewarded Ready", [&a](auto&) { a.debug("video ready: " + flag_text(a.rewarded_ready(nullptr))); });
+  add_rewarded_buttons(panel, a, nullptr);
   panel.new_group();
   panel.button("SDK logging", [&a, sdk_logging](auto&) {
     if (!a.plugin()) return;

@@ -21,7 +21,7 @@ namespace {
 using namespace tables;
 
 std::vector<MappingRow> fyber_rows() {
-  const std::string I = "interstitial_event", V = "video_event";
+  const std::string I = "interstitial_event";
   std::vector<MappingRow> rows = {
       row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
       row("interstitial", "noads", I, "preload", false, true, "interstitial_noads"),
@@ -32,14 +32,8 @@ std::vector<MappingRow> fyber_rows() {
       row("interstitial", "show_interstitial_clicked", "", "", {}, false, "interstitial_clicked"),
   };
   append(rows, banner_rows());
-  append(rows, {
-                   row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded", true),
-                   row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads", false),
-                   row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
-                   row("rewardedVideo", "show_video_error", V, "playback_ended", false, false, "rewarded_error"),
-                   row("rewardedVideo", "show_video_aborted", V, "playback_ended", false, false, "rewarded_aborted"),
-                   row("rewardedVideo", "show_video_started", V, "displayed", {}, false, "rewarded_displayed"),
-               });
+  append(rows, rewarded_rows(true, {"show_video_finished", "show_video_error", "show_video_aborted",
+                                    "show_video_started"}));
   return rows;
 }
 
@@ -100,9 +94,8 @@ void fyber_panel(PanelBuilder& panel, NetworkAdapter& a, const J& params) {
   panel.button("Load interstitial", [&a](auto&) { a.run("load_interstitial"); });
   panel.button("Show interstitial", [&a](auto&) { a.run("show_interstitial"); });
   panel.new_group();
-  panel.button("Load rewarded", [&a](auto&) { a.run("load_rewarded_video"); });
-  panel.button("Show rewarded", [&a](auto&) { a.run("show_rewarded_video"); });
-  panel.button("Rewarded ready", [&a](auto&) { a.debug("Rewarded ready: " + flag_text(a.rewarded_ready(nullptr))); });
+  add_rewarded_buttons(panel, a, nullptr,
+                       {.load = "Load rewarded", .show = "Show rewarded", .ready = "Rewarded ready", .line = "Rewarded ready: "});
 }
 
 }  // namespace

@@ -55,21 +55,9 @@ J banner_id(NetworkAdapter& a, const J& p) {
 }
 
 std::vector<MappingRow> huawei_rows() {
-  const std::string I = "interstitial_event", V = "video_event";
-  std::vector<MappingRow> rows = {
-      row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
-      row("interstitial", "noads", I, "preload", false, true, "interstitial_noads"),
-      row("interstitial", "closed", I, "closed", {}, false, "interstitial_closed"),
-      row("interstitial", "displayed", I, "displayed", {}, false, "interstitial_displayed"),
-      row("interstitial", "clicked", "", "", {}, false, "interstitial_clicked"),
-      row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded"),
-      row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads"),
-      row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
-      row("rewardedVideo", "show_video_error", V, "playback_ended", false, false, "rewarded_error"),
-      row("rewardedVideo", "show_video_cancelled", V, "playback_ended", false, false, "rewarded_cancelled"),
-      row("rewardedVideo", "show_video_started", V, "displayed", {}, false, "rewarded_displayed"),
-      row("rewardedVideo", "clicked", "", "", {}, false, "rewarded_clicked"),
-  };
+  std::vector<MappingRow> rows = interstitial_rows("displayed");
+  append(rows, rewarded_rows(false, {"show_video_finished", "show_video_error", "show_video_cancelled",
+                                     "show_video_started", "clicked"}));
   // The banner waterfall waits for a banner answer after every load: the
   // plugin's banner reports get the rows every network's banners have.
   append(rows, banner_rows());

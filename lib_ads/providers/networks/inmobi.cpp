@@ -21,24 +21,10 @@ J pid_only(NetworkAdapter&, const J& p) { return J::array({F(p, "pid")}); }
 bool truth(const J& v) { return v.is_boolean() && v.get<bool>(); }
 
 std::vector<MappingRow> inmobi_rows() {
-  const std::string I = "interstitial_event", V = "video_event";
-  std::vector<MappingRow> rows = {
-      row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
-      row("interstitial", "noads", I, "preload", false, true, "interstitial_noads"),
-      row("interstitial", "closed", I, "closed", {}, false, "interstitial_closed"),
-      row("interstitial", "opened", I, "displayed", {}, false, "interstitial_displayed"),
-      row("interstitial", "clicked", "", "", {}, false, "interstitial_clicked"),
-  };
+  std::vector<MappingRow> rows = interstitial_rows("opened");
   append(rows, banner_rows());
-  append(rows, {
-                   row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded"),
-                   row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads"),
-                   row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
-                   row("rewardedVideo", "show_video_error", V, "playback_ended", false, false, "rewarded_error"),
-                   row("rewardedVideo", "show_video_aborted", V, "playback_ended", false, false, "rewarded_aborted"),
-                   row("rewardedVideo", "show_video_started", V, "displayed", {}, false, "rewarded_displayed"),
-                   row("rewardedVideo", "clicked", "", "", {}, false, "rewarded_clicked"),
-               });
+  append(rows, rewarded_rows(false, {"show_video_finished", "show_video_error", "show_video_aborted",
+                                     "show_video_started", "clicked"}));
   return rows;
 }
 
@@ -86,16 +72,16 @@ void inmobi_panel(PanelBuilder& panel, NetworkAdapter& a, const J& params) {
       a.debug("interstitial ready: " + flag_text(ready));
     });
   };
-  auto rewarded_rows = [&](const J& p, const std::string& suffix) {
+  auto rewarded_buttons = [&](const J& p, const std::string& suffix) {
     panel.new_group();
-    panel.button("Load Rewarded" + suffix, [&a, p](auto&) { a.run("load_rewarded_video", p); });
-    panel.button("Show Rewarded" + suffix, [&a, p](auto&) { a.run("show_rewarded_video", p); });
-    panel.button("Rewarded Ready" + suffix, [&a, p](auto&) { a.debug("video ready: " + flag_text(a.rewarded_ready(p))); });
+    add_rewarded_buttons(panel, a, p,
+                         {.load = "Load Rewarded" + suffix, .show = "Show Rewarded" + suffix,
+                          .ready = "Rewarded Ready" + suffix});
   };
   interstitial_rows(interstitial, "");
   if (const J second = F(params, "interstitial_params_2"); !second.is_null()) interstitial_rows(second, " 2");
-  rewarded_rows(rewarded, "");
-  if (const J second = F(params, "rewarded_video_params_2"); !second.is_null()) rewarded_rows(second, " 2");
+  rewarded_buttons(rewarded, "");
+  if (const J second = F(params, "rewarded_video_params_2"); !second.is_null()) rewarded_buttons(second, " 2");
 }
 
 }  // namespace

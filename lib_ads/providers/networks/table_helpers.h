@@ -70,6 +70,42 @@ inline void append(std::vector<MappingRow>& rows, std::vector<MappingRow> more) 
   for (auto& r : more) rows.push_back(std::move(r));
 }
 
+// The interstitial rows of the common shape: "loaded" and "noads" (with the
+// report's `info` when `noads_info`) answer the preload, "closed" ends the
+// ad, `displayed_status` ("opened" or "displayed") tells its display, and
+// "clicked" is only logged.
+inline std::vector<MappingRow> interstitial_rows(const std::string& displayed_status, bool noads_info = true) {
+  const std::string I = "interstitial_event";
+  return {
+      row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
+      row("interstitial", "noads", I, "preload", false, noads_info, "interstitial_noads"),
+      row("interstitial", "closed", I, "closed", {}, false, "interstitial_closed"),
+      row("interstitial", displayed_status, I, "displayed", {}, false, "interstitial_displayed"),
+      row("interstitial", "clicked", "", "", {}, false, "interstitial_clicked"),
+  };
+}
+
+// The rewarded rows: "loaded" and "noads" always (writing the rewarded cache
+// when `cache`), then those of `statuses` the network reports, each with the
+// one meaning it has in every network.
+inline std::vector<MappingRow> rewarded_rows(bool cache, const std::vector<std::string>& statuses) {
+  const std::string V = "video_event";
+  auto c = [cache](bool v) { return cache ? std::optional<bool>(v) : std::nullopt; };
+  std::vector<MappingRow> rows = {
+      row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded", c(true)),
+      row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads", c(false)),
+  };
+  for (const auto& s : statuses) {
+    if (s == "show_video_finished") rows.push_back(row("rewardedVideo", s, V, "playback_ended", true, false, "rewarded_finished"));
+    else if (s == "show_video_error") rows.push_back(row("rewardedVideo", s, V, "playback_ended", false, false, "rewarded_error"));
+    else if (s == "show_video_aborted") rows.push_back(row("rewardedVideo", s, V, "playback_ended", false, false, "rewarded_aborted"));
+    else if (s == "show_video_cancelled") rows.push_back(row("rewardedVideo", s, V, "playback_ended", false, false, "rewarded_cancelled"));
+    else if (s == "show_video_started") rows.push_back(row("rewardedVideo", s, V, "displayed", {}, false, "rewarded_displayed"));
+    else if (s == "clicked") rows.push_back(row("rewardedVideo", s, "", "", {}, false, "rewarded_clicked"));
+  }
+  return rows;
+}
+
 // The store's test-device list as the plugins take it.
 inline J test_device_list(const LibAdsUtils& utils) {
   J list = J::array();
@@ -116,6 +152,22 @@ inline void add_banner_show_buttons(PanelBuilder& panel, NetworkAdapter& a, cons
   show("Show banner SMART", {{"banner_size", "SMART"}}, 25);
   show("Show banner CUSTOM", {{"banner_size", "CUSTOM"}, {"banner_width", custom_width}, {"banner_height", custom_height}},
        25);
+}
+
+// The labels of a panel's three rewarded buttons and its readiness line.
+struct RewardedButtons {
+  std::string load = "Load Rewarded", show = "Show Rewarded", ready = "Rewarded Ready", line = "video ready: ";
+  bool show_with_params = true;  // the show gets the parameters too
+};
+
+// Load, show and readiness of a rewarded video with `params`.
+inline void add_rewarded_buttons(PanelBuilder& panel, NetworkAdapter& a, const J& params,
+                                 const RewardedButtons& b = {}) {
+  panel.button(b.load, [&a, params](auto&) { a.run("load_rewarded_video", params); });
+  panel.button(b.show, [&a, params, with = b.show_with_params](auto&) {
+    a.run("show_rewarded_video", with ? params : J());
+  });
+  panel.button(b.ready, [&a, params, line = b.line](auto&) { a.debug(line + flag_text(a.rewarded_ready(params))); });
 }
 
 // "Hide banner", "Unhide banner", "Destroy banner".
