@@ -86,7 +86,9 @@ TEST_F(Avocarrot, PluginOnTheAndroidStoresOnly) {
     a.run("load_interstitial", {{"pid", "p"}});
     h.advance(100);
     EXPECT_EQ(results().size(), c.plugin ? 1u : 0u);
-    EXPECT_FALSE(c.plugin || a.rewarded_ready(nullptr));
+    if (!c.plugin) {
+      EXPECT_FALSE(a.rewarded_ready(nullptr));
+    }
   }
 }
 
@@ -130,7 +132,8 @@ TEST_F(Avocarrot, LoadsNeedAPlacementAndShowsAskFirst) {
   h.advance(300);
   EXPECT_EQ(calls("load_interstitial"), (std::vector<J>{J::array({"i"})}));
   EXPECT_EQ(calls("load_video"), (std::vector<J>{J::array({"r"})}));
-  EXPECT_EQ(actions(), (std::vector<std::string>{"interstitial_event preload", "video_event preload",
+  EXPECT_EQ(actions(), (std::vector<std::string>{"banner_event show", "banner_event show",
+                                                 "interstitial_event preload", "video_event preload",
                                                  "interstitial_event displayed", "video_event displayed",
                                                  "interstitial_event closed", "video_event playback_ended"}));
 }

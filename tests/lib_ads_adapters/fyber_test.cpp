@@ -74,6 +74,7 @@ TEST_F(Fyber, StartListensFirstAndNeedsAppIdAndToken) {
   EXPECT_TRUE(logged("init", "ads_fyber"));
 
   boot();
+  clear();
   plugin->clear_calls();
   auto& b = fyber();
   b.do_init({{"pid", "12345"}});

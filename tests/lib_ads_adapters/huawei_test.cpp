@@ -25,8 +25,11 @@ pf::NetworkSdkOptions huawei_sdk() {
 
 class Huawei : public NetworkTest {
  public:
+  // Banners on unless told (the play build switches them off).
   NetworkAdapter& start(const J& settings = J::object()) {
-    return started("huawei", huawei_table, kPlugin, huawei_sdk(), nullptr, "play", settings);
+    J s = {{"banners_disabled", false}};
+    s.update(settings);
+    return started("huawei", huawei_table, kPlugin, huawei_sdk(), nullptr, "play", s);
   }
 };
 
@@ -99,7 +102,7 @@ TEST_F(Huawei, BannerArguments) {
   // A plugin without banners says so.
   auto o = huawei_sdk();
   o.loads.erase("load_banner");
-  boot();
+  boot("play", {{"banners_disabled", false}});
   install(kPlugin, o);
   make_with("huawei", huawei_table).run("load_banner", {{"pid", "b"}});
   EXPECT_TRUE(h.logged("callback not found: huawei_ads.load_banner"));
