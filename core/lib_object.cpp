@@ -11,6 +11,7 @@
 #include "platform/display/look.h"
 #include "platform/display/on_frames.h"
 #include "platform/display/sprite.h"
+#include "platform/input/input.h"
 #include "platform/runtime/runtime.h"
 
 namespace duster {
@@ -416,6 +417,15 @@ void fade_out_and_destroy(Object& o, std::function<void(Object&)> last) {
                                              if (last) last(*self);
                                              self->destroy();
                                            }});
+}
+
+bool back_key_closes(App& app, const pf::KeyEvent& e, bool& enabled, const std::function<void()>& close) {
+  if (!app.is_back_key(e)) return false;
+  if (e.phase == "down") {
+    enabled = false;
+    close();
+  }
+  return true;
 }
 
 }  // namespace duster

@@ -31,6 +31,7 @@
 
 namespace pf {
 class ImageSheet;
+struct KeyEvent;
 class Sprite;
 }
 
@@ -194,6 +195,11 @@ using ObjectPtr = std::shared_ptr<Object>;
 // Fades `o` out over 200 ms, then calls `last` (when set) and destroys it:
 // how an overlay closes.
 void fade_out_and_destroy(Object& o, std::function<void(Object&)> last = {});
+
+// An overlay's key listener: the back key belongs to the overlay (press and
+// release), and its press turns the overlay's touches off and closes it.
+// Other keys pass on.
+bool back_key_closes(App& app, const pf::KeyEvent& e, bool& enabled, const std::function<void()>& close);
 
 // new_object
 inline ObjectPtr new_object(App& app, const ObjectParams& params = {}) { return Object::make(app, params); }

@@ -430,6 +430,22 @@ void Room::moved(pf::Node& node, const pf::TouchEvent& e) {
   tool.last_x = e.x, tool.last_y = e.y;
 }
 
+void Room::let_go_of_wiper(Object& owner, Tool& t, const Doodle* doodle, const std::function<void()>& wiped) {
+  app.rt.input().release_focus(&t);
+  t.isFocus = false;
+  clear_active_tool();
+  const Key under{static_cast<const pf::Node*>(&t)};
+  owner.cancel_timer(under);
+  owner.cancel_transition(under);
+  if (!doodle || doodle->progress < 1) {
+    owner.start_transition(under, t.shared_from_this(),
+                           {{"x", t.original_x.value_or(t.x)}, {"y", t.original_y.value_or(t.y)}, {"rotation", 0}},
+                           {.time = 500});
+  } else {
+    wiped();
+  }
+}
+
 void Room::ended(pf::Node& node, const pf::TouchEvent&) {
   auto& tool = drag_state(node);
   app.rt.input().release_focus(&node);

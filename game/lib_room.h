@@ -186,6 +186,10 @@ class Room : public Stage, public RoomCalls {
   void began(pf::Node& tool, const pf::TouchEvent& e, const BeganOptions& options = {});
   void moved(pf::Node& tool, const pf::TouchEvent& e);
   void ended(pf::Node& tool, const pf::TouchEvent& e);
+  // A wiping tool let go (a room-level duster or towel, a mini-game's
+  // cloth): it leaves the finger and glides home under `owner` while
+  // `doodle` is not wiped, else `wiped` runs.
+  void let_go_of_wiper(Object& owner, Tool& tool, const Doodle* doodle, const std::function<void()>& wiped);
   // Advances the stage in use to its next tool, or ends it after the last.
   void next_tool();
   // Ends a mini-game (default: the stage in use).

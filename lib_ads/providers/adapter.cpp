@@ -241,7 +241,9 @@ bool NetworkAdapter::rewarded_ready(const pf::Json& params) {
   const auto& rule = *table_.rewarded_ready;
   if (rule.custom) return rule.custom(*this, params);
   bool ready = false;
-  if (plugin_) {
+  if (rule.call.empty()) {
+    ready = rewarded_video_preloaded.value_or(false);
+  } else if (plugin_) {
     const pf::Json r = call(rule.call, rule.args ? rule.args(*this, params) : pf::Json::array());
     ready = r.is_boolean() && r.get<bool>();
   } else if (rule.cache_fallback) {
@@ -296,8 +298,8 @@ void NetworkAdapter::on_system_event(const std::string& type) {
 
 pf::GroupPtr NetworkAdapter::test(double x, double y) {
   debug("Generate test buttons");
-  auto params = test_params(app_, table_.key);
-  if (!params && !table_.panel_reads_test_params) params = pf::Json::object();
+  const auto params = table_.panel_reads_test_params ? test_params(app_, table_.key)
+                                                   : std::optional<pf::Json>(pf::Json::object());
   if (!params) {
     debug("no test parameters in this build");
     return nullptr;

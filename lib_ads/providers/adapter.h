@@ -135,7 +135,8 @@ struct OperationRow {
 };
 
 // `is_rewarded_video_ready(hook)`: the plugin's `call`, else the cached flag
-// (`cache_fallback`) or false; prints `line` with the answer.
+// (`cache_fallback`) or false; prints `line` with the answer. An empty `call`:
+// the cached flag alone, plugin or not (the network never asks its plugin).
 struct ReadySpec {
   std::string call;
   ArgsFn args;
@@ -168,8 +169,8 @@ struct NetworkTable {
   std::vector<MappingRow> rows;
   // Where the panel's first button stands.
   double panel_first_y = 15;
-  // False: the panel's parameters are built in, so it is made (with an empty
-  // record) also when the build supplies no test parameters.
+  // The panel reads the build's test parameters (no panel without them);
+  // false: it is made in any build, its buttons given an empty record.
   bool panel_reads_test_params = true;
   // The debug panel's buttons, given the provider's test parameters.
   std::function<void(PanelBuilder&, NetworkAdapter&, const pf::Json& test_params)> panel;

@@ -22,6 +22,10 @@ ProviderCatalog default_provider_catalog() {
   c["lib_ads.lib_ads_fyber"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, fyber_table(ctx)); };
   c["lib_ads.lib_ads_huawei"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, huawei_table(ctx)); };
   c["lib_ads.lib_ads_inmobi"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, inmobi_table(ctx)); };
+  c["lib_ads.lib_ads_mytarget"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, mytarget_table(ctx)); };
+  c["lib_ads.lib_ads_onemobile"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, onemobile_table(ctx)); };
+  c["lib_ads.lib_ads_smaato"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, smaato_table(ctx)); };
+  c["lib_ads.lib_ads_startapp"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, startapp_table(ctx)); };
   c["lib_ads.lib_ads_appodeal"] = [](ProviderContext& ctx) { return make_appodeal_provider(ctx); };
   return c;
 }

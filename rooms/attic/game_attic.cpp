@@ -139,7 +139,6 @@ bool Attic::duster_touch(pf::TouchEvent& e) {
   // The doodle this event started with: the stage's end below clears the
   // room's item, and the hand-off must not find a doodle that is going.
   auto doodle = std::dynamic_pointer_cast<Doodle>(item(*this, "doodle"));
-  auto& input = app.rt.input();
   if (e.phase == "began") {
     began(t, e);
   } else if (e.phase == "moved") {
@@ -147,19 +146,7 @@ bool Attic::duster_touch(pf::TouchEvent& e) {
     moved(t, e);
   } else if (e.phase == "ended" || e.phase == "cancelled") {
     if (!t.isFocus) return true;
-    input.release_focus(mistletoe.get());
-    t.isFocus = false;
-    clear_active_tool();
-    const Key under{static_cast<const pf::Node*>(mistletoe.get())};
-    cancel_timer(under);
-    cancel_transition(under);
-    if (!doodle || doodle->progress < 1) {
-      start_transition(under, mistletoe,
-                       {{"x", t.original_x.value_or(t.x)}, {"y", t.original_y.value_or(t.y)}, {"rotation", 0}},
-                       {.time = 500});
-    } else {
-      end_duster_stage();
-    }
+    let_go_of_wiper(*this, t, doodle.get(), [this] { end_duster_stage(); });
   } else {
     return true;
   }

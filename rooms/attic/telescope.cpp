@@ -159,19 +159,7 @@ bool Telescope::towel_touch(pf::TouchEvent& e) {
     room->moved(t, e);
   } else if (e.phase == "ended" || e.phase == "cancelled") {
     if (!t.isFocus) return true;
-    app.rt.input().release_focus(towel.get());
-    t.isFocus = false;
-    room->clear_active_tool();
-    const Key under{static_cast<const pf::Node*>(towel.get())};
-    cancel_timer(under);
-    cancel_transition(under);
-    if (!doodle || doodle->progress < 1) {
-      start_transition(under, towel,
-                       {{"x", t.original_x.value_or(t.x)}, {"y", t.original_y.value_or(t.y)}, {"rotation", 0}},
-                       {.time = 500});
-    } else {
-      lens_done();
-    }
+    room->let_go_of_wiper(*this, t, doodle.get(), [this] { lens_done(); });
   } else {
     return true;
   }

@@ -193,6 +193,8 @@ class TableMinigame : public MinigameScene {
   double frame_factor();
   void scroll_conveyor();
   void spawn_silhouette(std::optional<int> shape = std::nullopt);
+  // Puts a silhouette of shape s on the belt at y and records it.
+  void add_silhouette(int s, double y);
   void drop_old_silhouette();
   bool touch_plate(const PlatePtr& plate, pf::TouchEvent& e);
   bool touch_towel(pf::TouchEvent& e);

@@ -77,15 +77,7 @@ void TableMinigame::create() {
   belt_progress = 0;
   {
     const int s = draw(app, 1, 5);
-    auto sil = std::make_shared<Plate>(app);
-    sil->silhouette = true, sil->shape = s, sil->height = kSilhouettes[s].h;
-    sil->item_id = std::to_string(next_item_id++);
-    d.new_image(sil.get(), dir + "plates_menu/plate_silhouette_" + std::to_string(s) + ".png", kSilhouettes[s].w,
-                kSilhouettes[s].h);
-    sil->y = e.bottom - kSilhouettes[s].h / 2 - 5;
-    menu->insert(sil);
-    items[Key{sil->item_id}] = sil;
-    history.push_back(s);
+    add_silhouette(s, e.bottom - kSilhouettes[s].h / 2 - 5);
   }
 
   towel = new_tool(app);
@@ -139,6 +131,9 @@ void TableMinigame::make_stains(const std::string& colour) {
     img->x = at.x, img->y = at.y;
     items[Key{"stain_" + std::to_string(i)}] = img;
     stains.push_back(img);
+    r->module.debug_log("Table stain " + std::to_string(i) + " (" + std::to_string(k) + ") at " +
+                        std::to_string(static_cast<int>(std::lround(at.x))) + " " +
+                        std::to_string(static_cast<int>(std::lround(at.y))));
   }
 }
 
@@ -233,16 +228,26 @@ void TableMinigame::spawn_silhouette(std::optional<int> shape) {
     s = candidates.empty() ? draw(app, 1, 5)
                            : candidates[static_cast<size_t>(draw(app, 1, static_cast<int>(candidates.size())) - 1)];
   }
+  add_silhouette(s, newest->y - newest->height * newest->yScale / 2 - kSilhouettes[s].h / 2 - 10);
+}
+
+void TableMinigame::add_silhouette(int s, double y) {
   auto sil = std::make_shared<Plate>(app);
   sil->silhouette = true, sil->shape = s, sil->height = kSilhouettes[s].h;
   sil->item_id = std::to_string(next_item_id++);
   app.rt.display().new_image(sil.get(), dir + "plates_menu/plate_silhouette_" + std::to_string(s) + ".png",
                              kSilhouettes[s].w, kSilhouettes[s].h);
-  sil->y = newest->y - newest->height * newest->yScale / 2 - kSilhouettes[s].h / 2 - 10;
+  sil->y = y;
   menu->insert(sil);
   items[Key{sil->item_id}] = sil;
   history.push_back(s);
   if (history.size() > 100) history.erase(history.begin());
+  // Where and when each silhouette comes, so that a scripted run can aim
+  // at it: it then rides down 60 points a second.
+  if (auto r = room.lock())
+    r->module.debug_log("Silhouette " + sil->item_id + " of shape " + std::to_string(s) + " at y " +
+                        std::to_string(static_cast<int>(std::lround(y))) + " at ms " +
+                        std::to_string(static_cast<long long>(std::lround(app.rt.clock().now_ms()))));
 }
 
 void TableMinigame::drop_old_silhouette() {

@@ -205,7 +205,6 @@ bool LivingRoom::touch_room_towel(pf::TouchEvent& e) {
   auto& t = *towel;
   if (t.done) return false;
   auto doodle = std::dynamic_pointer_cast<Doodle>(item(*this, "doodle"));
-  const Key under{static_cast<const pf::Node*>(towel.get())};
   if (e.phase == "began") {
     cancel_transition(key("towel_in"));  // a towel caught while it slides in stays in the hand
     began(t, e);
@@ -215,18 +214,7 @@ bool LivingRoom::touch_room_towel(pf::TouchEvent& e) {
   } else if (e.phase == "ended" || e.phase == "cancelled") {
     if (!t.isFocus) return true;
     ++towel_releases;
-    app.rt.input().release_focus(towel.get());
-    t.isFocus = false;
-    clear_active_tool();
-    cancel_timer(under);
-    cancel_transition(under);
-    if (!doodle || doodle->progress < 1) {
-      start_transition(under, towel,
-                       {{"x", t.original_x.value_or(t.x)}, {"y", t.original_y.value_or(t.y)}, {"rotation", 0}},
-                       {.time = 500});
-    } else {
-      end_towel_stage();
-    }
+    let_go_of_wiper(*this, t, doodle.get(), [this] { end_towel_stage(); });
   } else {
     return true;
   }

@@ -648,12 +648,7 @@ bool MoreGamesScreen::touch_cell(const pf::NodePtr& cell, pf::TouchEvent& e) {
 }
 
 bool MoreGamesScreen::key(const pf::KeyEvent& e) {
-  if (!app.is_back_key(e)) return false;
-  if (e.phase == "down") {
-    enabled = false;
-    close();
-  }
-  return true;
+  return back_key_closes(app, e, enabled, [this] { close(); });
 }
 
 void MoreGamesScreen::close() {

@@ -904,12 +904,7 @@ bool PromoCarousel::download_touch(const std::shared_ptr<PromoPage>& page, pf::T
 }
 
 bool PromoCarousel::key(const pf::KeyEvent& e) {
-  if (!app.is_back_key(e)) return false;
-  if (e.phase == "down") {
-    enabled = false;
-    close();
-  }
-  return true;
+  return back_key_closes(app, e, enabled, [this] { close(); });
 }
 
 void PromoCarousel::close() {

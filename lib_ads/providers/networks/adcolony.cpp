@@ -35,26 +35,11 @@ J zone_list(NetworkAdapter& a, const J& sid) {
 J test_mode(const NetworkAdapter& a) { return or_default(a.setting("ads_test_mode"), false); }
 
 std::vector<MappingRow> adcolony_rows() {
-  const std::string I = "interstitial_event", V = "video_event";
   auto init_success = row("init", "success", "", "", {}, false, "");
   init_success.then = [](NetworkAdapter& a, const J&) {
     if (a.plugin()) a.call("set_test_mode", J::array({test_mode(a)}));
   };
-  return {
-      row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
-      row("interstitial", "noads", I, "preload", false, true, "interstitial_noads"),
-      row("interstitial", "closed", I, "closed", {}, false, "interstitial_closed"),
-      row("interstitial", "opened", I, "displayed", {}, false, "interstitial_displayed"),
-      row("interstitial", "clicked", "", "", {}, false, "interstitial_clicked"),
-      row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded", true),
-      row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads", false),
-      row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
-      row("rewardedVideo", "show_video_error", V, "playback_ended", false, false, "rewarded_error"),
-      row("rewardedVideo", "show_video_aborted", V, "playback_ended", false, false, "rewarded_aborted"),
-      row("rewardedVideo", "show_video_started", V, "displayed", {}, false, "rewarded_displayed"),
-      row("rewardedVideo", "clicked", "", "", {}, false, "rewarded_clicked"),
-      init_success,
-  };
+  return rows_of({interstitial_rows(), rewarded_rows(true), {init_success}});
 }
 
 std::vector<OperationRow> adcolony_operations() {

@@ -39,29 +39,15 @@ double top_inset(NetworkAdapter& a) {
 }
 
 std::vector<MappingRow> admob_rows() {
-  const std::string I = "interstitial_event", B = "banner_event", V = "video_event", N = "native_ad_event";
-  return {
-      row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
-      row("interstitial", "noads", I, "preload", false, true, "interstitial_noads"),
-      row("interstitial", "closed", I, "closed", {}, false, "interstitial_closed"),
-      row("interstitial", "opened", I, "displayed", {}, false, "interstitial_displayed"),
-      row("interstitial", "clicked", "", "", {}, false, "interstitial_clicked"),
-      row("banner", "loaded", B, "show", true, false, "banner_loaded"),
-      row("banner", "noads", B, "show", false, false, "banner_noads"),
-      row("banner", "clicked", "", "", {}, false, "banner_clicked"),
-      row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded", true),
-      row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads", false),
-      row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
-      row("rewardedVideo", "show_video_error", V, "playback_ended", false, false, "rewarded_error"),
-      row("rewardedVideo", "show_video_aborted", V, "playback_ended", false, false, "rewarded_aborted"),
-      row("rewardedVideo", "show_video_started", V, "displayed", {}, false, "rewarded_displayed"),
-      row("rewardedVideo", "clicked", "", "", {}, false, "rewarded_clicked"),
-      row("native_ad", "loaded", N, "preload", true, false, ""),
-      row("native_ad", "noads", N, "preload", false, true, ""),
-      row("native_ad", "closed", N, "closed", {}, false, ""),
-      row("native_ad", "opened", N, "displayed", {}, false, ""),
-      row("native_ad", "clicked", "", "", {}, false, ""),
-  };
+  const std::string N = "native_ad_event";
+  return rows_of({interstitial_rows(), banner_rows(), rewarded_rows(true),
+                  {
+                      row("native_ad", "loaded", N, "preload", true, false, ""),
+                      row("native_ad", "noads", N, "preload", false, true, ""),
+                      row("native_ad", "closed", N, "closed", {}, false, ""),
+                      row("native_ad", "opened", N, "displayed", {}, false, ""),
+                      row("native_ad", "clicked", "", "", {}, false, ""),
+                  }});
 }
 
 J test_devices(const NetworkAdapter& a) { return test_device_list(a.utils()); }

@@ -23,10 +23,8 @@ const J kPanelRewarded = {{"pid", "c47e0b9a-2d5f-4a18-b6c3-9e1d8f2a7b54"}};
 J pid_only(NetworkAdapter&, const J& p) { return J::array({F(p, "pid")}); }
 
 std::vector<MappingRow> avocarrot_rows() {
-  std::vector<MappingRow> rows = interstitial_rows("displayed");
-  append(rows, banner_rows());
-  append(rows, rewarded_rows(true, {"show_video_finished", "show_video_aborted", "show_video_started", "clicked"}));
-  return rows;
+  return rows_of({interstitial_rows("displayed"), banner_rows(),
+                  rewarded_rows(true, {"show_video_finished", "show_video_aborted", "show_video_started", "clicked"})});
 }
 
 std::vector<OperationRow> avocarrot_operations() {
@@ -51,11 +49,7 @@ std::vector<OperationRow> avocarrot_operations() {
   ops.push_back({.name = "hide_banner", .call = "hide_banner"});
   ops.push_back(
       {.name = "load_rewarded_video", .needs = {"pid"}, .log = "rewarded_load", .call = "load_video", .args = pid_only});
-  ops.push_back({.name = "show_rewarded_video",
-                 .log = "rewarded_show",
-                 .call = "show_video",
-                 .ask_rewarded_ready = true,
-                 .clear_cache = true});
+  ops.push_back(ready_rewarded_show());
   // Refreshes the cache from the plugin's answer, whenever it comes.
   ops.push_back({.name = "is_rewarded_video_ready_check_async", .custom = [](NetworkAdapter& a, const J&) {
                    a.debug("is_rewarded_video_ready_check_async");
@@ -70,15 +64,9 @@ std::vector<OperationRow> avocarrot_operations() {
 }
 
 void avocarrot_panel(PanelBuilder& panel, NetworkAdapter& a, const J& devices) {
-  panel.button("Init", [&a](auto&) { a.do_init(kPanelInterstitial); });
-  panel.new_group();
-  panel.button("Show banner", [&a](auto&) { a.run("load_banner", kPanelBanner); });
-  panel.button("Hide banner", [&a](auto&) { a.run("hide_banner"); });
-  panel.new_group();
-  panel.button("Load interstitial", [&a](auto&) { a.run("load_interstitial", kPanelInterstitial); });
-  panel.button("Show interstitial", [&a](auto&) { a.run("show_interstitial"); });
-  panel.new_group();
-  add_rewarded_buttons(panel, a, kPanelRewarded);
+  plain_panel(panel, a,
+              {.init = kPanelInterstitial, .banner = kPanelBanner, .interstitial = kPanelInterstitial,
+               .rewarded = kPanelRewarded});
   panel.new_group();
   panel.button("Set Test Devices", [&a, devices](auto&) { a.call_if_offered("set_test_devices", J::array({devices})); });
   panel.button("List Test Devices", [&a](auto&) { a.call_if_offered("list_test_devices"); });

@@ -21,10 +21,7 @@ namespace {
 using namespace tables;
 
 std::vector<MappingRow> chartboost_rows() {
-  std::vector<MappingRow> rows = interstitial_rows("opened", false);
-  append(rows, rewarded_rows(true, {"show_video_finished", "show_video_error", "show_video_aborted",
-                                    "show_video_started", "clicked"}));
-  return rows;
+  return rows_of({interstitial_rows("opened", false), rewarded_rows(true)});
 }
 
 bool truth(const J& v) { return v.is_boolean() && v.get<bool>(); }

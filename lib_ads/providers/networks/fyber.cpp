@@ -31,10 +31,9 @@ std::vector<MappingRow> fyber_rows() {
       row("interstitial", "show_interstitial_closed", I, "closed", {}, false, "interstitial_closed"),
       row("interstitial", "show_interstitial_clicked", "", "", {}, false, "interstitial_clicked"),
   };
-  append(rows, banner_rows());
-  append(rows, rewarded_rows(true, {"show_video_finished", "show_video_error", "show_video_aborted",
-                                    "show_video_started"}));
-  return rows;
+  return rows_of({rows, banner_rows(),
+                  rewarded_rows(true, {"show_video_finished", "show_video_error", "show_video_aborted",
+                                       "show_video_started"})});
 }
 
 J banner_place(NetworkAdapter& a, const J& p) {
@@ -126,11 +125,8 @@ NetworkTable fyber_table(ProviderContext&) {
     else a.bridge_call({"init", F(params, "pid"), F(params, "sid")});
   };
   t.operations = fyber_operations();
-  t.rewarded_ready = ReadySpec{.custom = [](NetworkAdapter& a, const J&) {
-    const bool ready = a.rewarded_video_preloaded.value_or(false);
-    a.debug("is_rewarded_video_ready: " + flag_text(ready));
-    return ready;
-  }};
+  // The cached flag alone: the plugin is never asked.
+  t.rewarded_ready = ReadySpec{.call = "", .args = nullptr, .cache_fallback = true};
   t.system_events = true;
   t.on_system = {{"applicationExit", [](NetworkAdapter& a, const J&) { a.run("destroy_banner"); }}};
   t.rows = fyber_rows();

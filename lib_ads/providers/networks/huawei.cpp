@@ -55,13 +55,12 @@ J banner_id(NetworkAdapter& a, const J& p) {
 }
 
 std::vector<MappingRow> huawei_rows() {
-  std::vector<MappingRow> rows = interstitial_rows("displayed");
-  append(rows, rewarded_rows(false, {"show_video_finished", "show_video_error", "show_video_cancelled",
-                                     "show_video_started", "clicked"}));
   // The banner waterfall waits for a banner answer after every load: the
   // plugin's banner reports get the rows every network's banners have.
-  append(rows, banner_rows());
-  return rows;
+  return rows_of({interstitial_rows("displayed"),
+                  rewarded_rows(false, {"show_video_finished", "show_video_error", "show_video_cancelled",
+                                        "show_video_started", "clicked"}),
+                  banner_rows()});
 }
 
 void load_banner(NetworkAdapter& a, const Huawei& v, const J& p) {

@@ -21,11 +21,7 @@ J pid_only(NetworkAdapter&, const J& p) { return J::array({F(p, "pid")}); }
 bool truth(const J& v) { return v.is_boolean() && v.get<bool>(); }
 
 std::vector<MappingRow> inmobi_rows() {
-  std::vector<MappingRow> rows = interstitial_rows("opened");
-  append(rows, banner_rows());
-  append(rows, rewarded_rows(false, {"show_video_finished", "show_video_error", "show_video_aborted",
-                                     "show_video_started", "clicked"}));
-  return rows;
+  return rows_of({interstitial_rows(), banner_rows(), rewarded_rows(false)});
 }
 
 std::vector<OperationRow> inmobi_operations() {

@@ -91,25 +91,20 @@ void on_impression(NetworkAdapter& a, const Ironsource& v, const J& event) {
 }
 
 std::vector<MappingRow> ironsource_rows() {
-  const std::string I = "interstitial_event", B = "banner_event", V = "video_event";
-  return {
-      row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
-      row("interstitial", "noads", I, "preload", false, true, "interstitial_noads"),
-      row("interstitial", "closed", I, "closed", {}, false, "interstitial_closed"),
-      row("interstitial", "opened", I, "displayed", {}, false, "interstitial_displayed"),
-      row("interstitial", "clicked", "", "", {}, false, "interstitial_clicked"),
-      row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded"),
-      row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads"),
-      row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
-      row("rewardedVideo", "show_video_error", V, "playback_ended", false, false, "rewarded_error"),
-      row("rewardedVideo", "show_video_aborted", V, "playback_ended", false, false, "rewarded_aborted"),
-      row("rewardedVideo", "opened", V, "displayed", {}, false, "rewarded_displayed"),
-      row("rewardedVideo", "closed", V, "closed", {}, false, "rewarded_closed"),
-      row("rewardedVideo", "clicked", "", "", {}, false, "rewarded_clicked"),
-      row("banner", "loaded", B, "show", true, false, "banner_loaded"),
-      row("banner", "noads", B, "show", false, false, "banner_noads"),
-      row("banner", "clicked", "", "", {}, false, "banner_clicked"),
-  };
+  const std::string V = "video_event";
+  // Its rewarded videos report "opened" and "closed" as interstitials do.
+  return rows_of({interstitial_rows(),
+                  {
+                      row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded"),
+                      row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads"),
+                      row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
+                      row("rewardedVideo", "show_video_error", V, "playback_ended", false, false, "rewarded_error"),
+                      row("rewardedVideo", "show_video_aborted", V, "playback_ended", false, false, "rewarded_aborted"),
+                      row("rewardedVideo", "opened", V, "displayed", {}, false, "rewarded_displayed"),
+                      row("rewardedVideo", "closed", V, "closed", {}, false, "rewarded_closed"),
+                      row("rewardedVideo", "clicked", "", "", {}, false, "rewarded_clicked"),
+                  },
+                  banner_rows()});
 }
 
 std::vector<OperationRow> ironsource_operations(bool banners) {

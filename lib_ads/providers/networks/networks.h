@@ -20,6 +20,14 @@ NetworkTable inmobi_table(ProviderContext& ctx);
 // else false) and its interstitial show, which answers whether it showed.
 bool chartboost_is_loaded(NetworkAdapter& chartboost);
 bool chartboost_show_interstitial(NetworkAdapter& chartboost);
+NetworkTable mytarget_table(ProviderContext& ctx);
+NetworkTable onemobile_table(ProviderContext& ctx);
+NetworkTable smaato_table(ProviderContext& ctx);
+NetworkTable startapp_table(ProviderContext& ctx);
+// onemobile's start and its interstitial and banner operations, which
+// Smaato has as they are.
+InitSpec onemobile_init();
+std::vector<OperationRow> onemobile_operations();
 // AdMob's ad-inspector button: only in a debug build or when forced; at
 // `options.x`, `options.y` (0 each), into `group` when given.
 std::shared_ptr<pf::ImageButton> generate_ad_inspector_button(NetworkAdapter& admob, const pf::Json& options,

@@ -48,6 +48,21 @@ inline J one_or_none(const J& params, const char* key) {
   return v.is_null() ? J::array() : J::array({v});
 }
 
+// The arguments of the loads that take the hook's `pid` and `sid`, in that
+// order.
+inline J pid_and_sid(NetworkAdapter&, const J& p) { return J::array({F(p, "pid"), F(p, "sid")}); }
+
+// `show_rewarded_video` of the networks that show only a ready video: its
+// log, then, with a plugin, the readiness; when ready the cache is cleared
+// and the plugin's `show_video` called.
+inline OperationRow ready_rewarded_show() {
+  return {.name = "show_rewarded_video",
+          .log = "rewarded_show",
+          .call = "show_video",
+          .ask_rewarded_ready = true,
+          .clear_cache = true};
+}
+
 // One mapping row; `cache` for the rows that write the rewarded cache.
 inline MappingRow row(std::string type, std::string status, std::string event, std::string action,
                       std::optional<bool> success, bool info, std::string log,
@@ -56,25 +71,16 @@ inline MappingRow row(std::string type, std::string status, std::string event, s
           cache, nullptr};
 }
 
-// The banner rows most networks share: "loaded" and "noads" answer the
-// banner waterfall's show, "clicked" is only logged.
-inline std::vector<MappingRow> banner_rows() {
-  return {
-      row("banner", "loaded", "banner_event", "show", true, false, "banner_loaded"),
-      row("banner", "noads", "banner_event", "show", false, false, "banner_noads"),
-      row("banner", "clicked", "", "", {}, false, "banner_clicked"),
-  };
-}
-
-inline void append(std::vector<MappingRow>& rows, std::vector<MappingRow> more) {
-  for (auto& r : more) rows.push_back(std::move(r));
-}
-
-// The interstitial rows of the common shape: "loaded" and "noads" (with the
-// report's `info` when `noads_info`) answer the preload, "closed" ends the
-// ad, `displayed_status` ("opened" or "displayed") tells its display, and
-// "clicked" is only logged.
-inline std::vector<MappingRow> interstitial_rows(const std::string& displayed_status, bool noads_info = true) {
+// The reports most networks map alike, by ad kind: an interstitial's
+// "opened" (or the `displayed_status` a network has in its place) is its
+// display, its "noads" passes the report's `info` on unless `noads_info` is
+// false; a banner's load answer is the banner's "show";
+// a rewarded video reports "show_video_started" and ends in one of
+// "show_video_finished" (reward earned), "show_video_error" or
+// "show_video_aborted". `cache`: its "loaded" and "noads" write the rewarded
+// cache.
+inline std::vector<MappingRow> interstitial_rows(const std::string& displayed_status = "opened",
+                                                 bool noads_info = true) {
   const std::string I = "interstitial_event";
   return {
       row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
@@ -85,15 +91,28 @@ inline std::vector<MappingRow> interstitial_rows(const std::string& displayed_st
   };
 }
 
-// The rewarded rows: "loaded" and "noads" always (writing the rewarded cache
-// when `cache`), then those of `statuses` the network reports, each with the
-// one meaning it has in every network.
-inline std::vector<MappingRow> rewarded_rows(bool cache, const std::vector<std::string>& statuses) {
+inline std::vector<MappingRow> banner_rows() {
+  const std::string B = "banner_event";
+  return {
+      row("banner", "loaded", B, "show", true, false, "banner_loaded"),
+      row("banner", "noads", B, "show", false, false, "banner_noads"),
+      row("banner", "clicked", "", "", {}, false, "banner_clicked"),
+  };
+}
+
+// The rewarded rows: "loaded" and "noads" always, then those of `statuses`
+// the network reports (the common five unless told), each with the one
+// meaning it has in every network ("show_video_cancelled" ends the video
+// unwatched, as "show_video_aborted" does).
+inline std::vector<MappingRow> rewarded_rows(bool cache,
+                                             const std::vector<std::string>& statuses = {
+                                                 "show_video_finished", "show_video_error", "show_video_aborted",
+                                                 "show_video_started", "clicked"}) {
   const std::string V = "video_event";
-  auto c = [cache](bool v) { return cache ? std::optional<bool>(v) : std::nullopt; };
+  auto cached = [cache](bool v) { return cache ? std::optional<bool>(v) : std::nullopt; };
   std::vector<MappingRow> rows = {
-      row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded", c(true)),
-      row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads", c(false)),
+      row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded", cached(true)),
+      row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads", cached(false)),
   };
   for (const auto& s : statuses) {
     if (s == "show_video_finished") rows.push_back(row("rewardedVideo", s, V, "playback_ended", true, false, "rewarded_finished"));
@@ -104,6 +123,13 @@ inline std::vector<MappingRow> rewarded_rows(bool cache, const std::vector<std::
     else if (s == "clicked") rows.push_back(row("rewardedVideo", s, "", "", {}, false, "rewarded_clicked"));
   }
   return rows;
+}
+
+// The rows of several kinds, in the order given.
+inline std::vector<MappingRow> rows_of(std::initializer_list<std::vector<MappingRow>> kinds) {
+  std::vector<MappingRow> out;
+  for (const auto& k : kinds) out.insert(out.end(), k.begin(), k.end());
+  return out;
 }
 
 // The store's test-device list as the plugins take it.
@@ -175,6 +201,48 @@ inline void add_banner_visibility_buttons(PanelBuilder& panel, NetworkAdapter& a
   panel.button("Hide banner", [&a](auto&) { a.run("hide_banner"); });
   panel.button("Unhide banner", [&a](auto&) { a.run("show_banner"); });
   panel.button("Destroy banner", [&a](auto&) { a.run("destroy_banner"); });
+}
+
+// The panel of the networks whose buttons only drive their own operations,
+// one group per ad kind, top to bottom:
+//   "Init" (`init` with `init`);
+//   "Show banner" (`load_banner` with `banner`), "Hide banner";
+//   "Load interstitial" (`load_interstitial` with `interstitial`),
+//   "Show interstitial" (no hook), and with `interstitial_ready` "Interstitial
+//   ready" (the plugin's `is_interstitial_loaded`, false without one);
+//   with `video`: "Load video" (`load_video` with it), "Show video";
+//   with `rewarded`: "Load Rewarded" (`load_rewarded_video` with it), "Show
+//   Rewarded" (`show_rewarded_video` with it), "Rewarded Ready" (the
+//   readiness for it).
+// A null record calls the operation without a hook.
+struct PlainPanel {
+  J init, banner, interstitial;
+  bool interstitial_ready = false;
+  std::optional<J> video, rewarded;
+};
+
+inline void plain_panel(PanelBuilder& panel, NetworkAdapter& a, const PlainPanel& p) {
+  auto text = [](const J& v) { return std::string(v.is_boolean() && v.get<bool>() ? "true" : "false"); };
+  panel.button("Init", [&a, init = p.init](auto&) { a.do_init(init); });
+  panel.new_group();
+  panel.button("Show banner", [&a, banner = p.banner](auto&) { a.run("load_banner", banner); });
+  panel.button("Hide banner", [&a](auto&) { a.run("hide_banner"); });
+  panel.new_group();
+  panel.button("Load interstitial", [&a, interstitial = p.interstitial](auto&) { a.run("load_interstitial", interstitial); });
+  panel.button("Show interstitial", [&a](auto&) { a.run("show_interstitial"); });
+  if (p.interstitial_ready)
+    panel.button("Interstitial ready", [&a, text](auto&) {
+      a.debug("interstitial ready: " + text(a.plugin() ? a.call("is_interstitial_loaded") : J(false)));
+    });
+  if (p.video) {
+    panel.new_group();
+    panel.button("Load video", [&a, video = *p.video](auto&) { a.run("load_video", video); });
+    panel.button("Show video", [&a](auto&) { a.run("show_video"); });
+  }
+  if (p.rewarded) {
+    panel.new_group();
+    add_rewarded_buttons(panel, a, *p.rewarded);
+  }
 }
 
 }  // namespace duster::tables
