@@ -115,6 +115,9 @@ struct InitSpec {
   // The report listener is registered only when a plugin is loaded (a
   // network whose reports can only come from its plugin).
   bool listener_needs_plugin = false;
+  // The report listener is registered before `start` rather than after it,
+  // so that a report the start answers at once is heard.
+  bool listener_first = false;
 };
 
 // One operation of the module.
@@ -148,6 +151,8 @@ struct ReadySpec {
   std::string line = "is_rewarded_video_ready: ";
   std::vector<std::string> needs;  // hook fields the plugin needs to be asked
   std::string missing_line;
+  // A network's own answer: replaces every step above, the line too.
+  std::function<bool(NetworkAdapter&, const pf::Json& params)> custom;
 };
 
 struct NetworkTable {
@@ -223,8 +228,12 @@ class NetworkAdapter : public ProviderLib {
   // The native bridge when this module may route through it: no plugin, and
   // `toviraLib` offers the table's bridge operation.
   std::shared_ptr<pf::Extension> bridge() const;
-  // Sends a command through the bridge operation (nothing without a bridge).
-  void bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback = {});
+  // Sends a command through the bridge operation and gives back what the
+  // call returned (null without a bridge).
+  pf::Json bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback = {});
+  // A callback that is dropped once the module is gone (for plugin calls
+  // that answer later).
+  pf::ExtensionCallback guarded(pf::ExtensionCallback callback) const;
   // The setting of that key, or null.
   pf::Json setting(const std::string& key) const;
   std::string store() const;
