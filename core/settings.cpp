@@ -110,6 +110,8 @@ Json build_settings(const SettingsOptions& o) {
   // The key text of the in-house ads' tokens when the install has no
   // advertising id (build configuration).
   s["tovira_fallback_adid"] = DUSTER_TOVIRA_FALLBACK_ADID;
+  // The InMobi account its plugin starts with (build configuration).
+  s["inmobi_account_id"] = DUSTER_INMOBI_ACCOUNT_ID;
 
   // 6. Network scheme and the rate-dialog numbers.
   s["network_mode"] = (o.device.platform == "Android" && o.device.api_level == 19) ? "http://" : "https://";

@@ -76,6 +76,17 @@ TEST_F(Inmobi, PluginOnItunesAndAndroidNothingOnWindows) {
   }
 }
 
+TEST_F(Inmobi, AccountIdIsABuildSetting) {
+  boot();
+  install(kPlugin, inmobi_sdk());
+  make_with("inmobi", inmobi_table).do_init(nullptr);
+  ASSERT_EQ(calls("init").size(), 1u);
+  const J account = calls("init")[0][0];
+  ASSERT_TRUE(account.is_string());
+  EXPECT_EQ(account.get<std::string>().size(), 32u);
+  EXPECT_EQ(account.get<std::string>().find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
 TEST_F(Inmobi, StartsOnceWithAccountConsentAndAgeRestriction) {
   for (const bool request : {true, false}) {
     SCOPED_TRACE(request);
