@@ -14,7 +14,7 @@ namespace duster::test {
 using TableFn = NetworkTable (*)(ProviderContext&);
 
 // One report of a network's SDK and what must come of it.
-struct ReplayRow {
+struct ExpectedReport {
   const char* type;
   const char* status;
   const char* event;  // "" : no result
@@ -60,7 +60,7 @@ class NetworkTest : public AdapterTest {
   // and the rewarded cache. Reports of another network word, another event
   // name, or an unknown status give nothing.
   void replay(const std::string& key, TableFn table, const std::string& plugin, const pf::NetworkSdkOptions& sdk_opts,
-              const pf::Json& init_params, const std::vector<ReplayRow>& rows) {
+              const pf::Json& init_params, const std::vector<ExpectedReport>& rows) {
     for (const auto& row : rows) {
       SCOPED_TRACE(key + " " + row.type + "/" + row.status);
       auto& a = started(key, table, plugin, sdk_opts, init_params);
