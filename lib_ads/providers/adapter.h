@@ -29,7 +29,8 @@
 // - a report of the SDK is dumped, filtered, looked up by type and status;
 //   its row logs first, writes the rewarded cache, then dispatches a fresh
 //   result {name, provider, action[, success][, info], _event} on the bus;
-//   a type or status without a row is ignored;
+//   a type or status without a row goes to the table's `unmatched` step, or
+//   is ignored;
 // - `init` registers the report listener once (removed, then added), and the
 //   adapter removes it when it goes, so no report reaches a dead module.
 //
@@ -111,6 +112,12 @@ struct InitSpec {
   bool needs_plugin = false;
   StepFn start;
   bool listener_always = true;
+  // The report listener is registered only when a plugin is loaded (a
+  // network whose reports can only come from its plugin).
+  bool listener_needs_plugin = false;
+  // The report listener is registered before `start` rather than after it,
+  // so that a report the start answers at once is heard.
+  bool listener_first = false;
 };
 
 // One operation of the module.
@@ -129,6 +136,7 @@ struct OperationRow {
   bool clear_cache = false;         // `rewarded_video_preloaded` false just before the call
   StepFn bridge;                    // the native bridge route; null: nothing on it
   StepFn custom;                    // replaces every step, the debug line too
+  bool log_before_needs = false;    // the log action comes before the hook fields are looked at
 };
 
 // `is_rewarded_video_ready(hook)`: the plugin's `call`, else the cached flag
@@ -141,8 +149,10 @@ struct ReadySpec {
   ArgsFn args;
   bool cache_fallback = true;
   std::string line = "is_rewarded_video_ready: ";
-  std::vector<std::string> needs;
+  std::vector<std::string> needs;  // hook fields the plugin needs to be asked
   std::string missing_line;
+  // A network's own answer: replaces every step above, the line too.
+  std::function<bool(NetworkAdapter&, const pf::Json& params)> custom;
 };
 
 struct NetworkTable {
@@ -167,6 +177,9 @@ struct NetworkTable {
   bool system_events = true;
   std::map<std::string, StepFn> on_system;
   std::vector<MappingRow> rows;
+  // A report that passed the filter but has no row (params: the report);
+  // null: ignored.
+  StepFn unmatched;
   // Where the panel's first button stands.
   double panel_first_y = 15;
   // The panel reads the build's test parameters (no panel without them);
@@ -215,8 +228,12 @@ class NetworkAdapter : public ProviderLib {
   // The native bridge when this module may route through it: no plugin, and
   // `toviraLib` offers the table's bridge operation.
   std::shared_ptr<pf::Extension> bridge() const;
-  // Sends a command through the bridge operation (nothing without a bridge).
-  void bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback = {});
+  // Sends a command through the bridge operation and gives back what the
+  // call returned (null without a bridge).
+  pf::Json bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback = {});
+  // A callback that is dropped once the module is gone (for plugin calls
+  // that answer later).
+  pf::ExtensionCallback guarded(pf::ExtensionCallback callback) const;
   // The setting of that key, or null.
   pf::Json setting(const std::string& key) const;
   std::string store() const;

@@ -221,6 +221,7 @@ class HedgerowMinigame : public MinigameScene {
   void make_grass();
   void make_holes();
   void make_tools();
+  void log_layout();
   void init_particles();
   void shovel_move();
   void shovel_auto(std::vector<std::pair<pf::TweenProps, double>> steps);

@@ -29,6 +29,8 @@ constexpr const char* kSoil = "SoilEmitter";
 constexpr const char* kWater = "WaterEmitter";
 constexpr double kCut = 0.8;  // a part at or below this vertical scale is cut
 const char* const kFlowerColors[] = {"blue", "orange", "pink", "red", "white"};
+// The height the scissors trim a bush part at (35 below its top).
+double cut_line(const pf::Node& part) { return part.y - 47.5 + 35; }
 }  // namespace
 
 std::weak_ptr<HedgerowMinigame> HedgerowMinigame::weak_self() {
@@ -117,11 +119,28 @@ void HedgerowMinigame::create() {
   make_grass();
   make_holes();
   make_tools();
+  log_layout();
   std::weak_ptr<HedgerowMinigame> self = weak_self();
   start_timer(key("began"), 0, [weak = room] {
     if (auto rm = weak.lock()) rm->next_tool();
   });
   init_particles();
+}
+
+// Where the draws put the hedge's cut lines, the holes and their heaps, so
+// that a scripted play can aim at them.
+void HedgerowMinigame::log_layout() {
+  auto r = room.lock();
+  auto at = [](double x, double y) { return std::to_string(std::lround(x)) + " " + std::to_string(std::lround(y)); };
+  r->module.debug_log("Hedgerow with " + std::to_string(holes_count) + " holes");
+  for (int row = 1; row <= 4; ++row) {
+    std::string line = "Hedge row " + std::to_string(row) + " cut at";
+    for (int i = 1; i <= 10; ++i) line += (i > 1 ? ", " : " ") + at(bush[i][row]->x, cut_line(*bush[i][row]));
+    r->module.debug_log(line);
+  }
+  for (size_t i = 0; i < holes.size(); ++i)
+    r->module.debug_log("Hole " + std::to_string(i + 1) + " at " + at(holes[i].group->x, holes[i].group->y) +
+                        ", its heap at " + at(holes[i].spot->x, holes[i].spot->y));
 }
 
 void HedgerowMinigame::make_scenery() {
@@ -434,8 +453,7 @@ void HedgerowMinigame::cut_tick() {
     if (!bush[i][1] || std::abs(bush[i][1]->x - sx) >= 30) continue;
     for (int row = 1; row <= 4; ++row) {
       auto& part = bush[i][row];
-      const double cut_line = part->y - 47.5 + 35;
-      if (std::abs(cut_line - sy) >= 30 || part->yScale <= kCut + 1e-9) continue;
+      if (std::abs(cut_line(*part) - sy) >= 30 || part->yScale <= kCut + 1e-9) continue;
       if (row > 1 && bush[i][row - 1]->yScale > kCut + 1e-9) continue;
       // One trim step.
       part->yScale -= 0.05;

@@ -1,36 +1,102 @@
 #!/usr/bin/env python3
-"""Writes the game binary's --script for one visit to the garden, as its
-ctest runs it:
+"""Writes the game binary's --script for a visit to the garden, as its
+ctests run them:
 
-    python3 tests/garden/play_script.py [SHOTS_DIR] > garden.script
-    build/dusterlings --headless --seed 46 --documents DIR --run-for 140000 \\
-        --script garden.script --debug
+    python3 tests/garden/play_script.py bees [SHOTS_DIR] > tests/garden/garden_playthrough.script
+    build/dusterlings --headless --seed 46 --documents DIR --run-for 171000 \\
+        --script tests/garden/garden_playthrough.script --debug
+
+    python3 tests/garden/play_script.py hedgerow LOG [SHOTS_DIR] > tests/garden/hedgerow_playthrough.script
+    build/dusterlings --headless --seed 79 --documents DIR --run-for 280000 \\
+        --script tests/garden/hedgerow_playthrough.script --debug
 
 Seed 46 puts the garden's customer (bee house and dog house) in the second
 house, its bubble at 142,120. Menu, daily bonus, the customer; the bee house
 first: its level (level 10 with its columns mirrored, for this seed) is
 solved by four drags from the tray onto the hive; the coin, OK; then the
 dog house: the broom over both cobwebs, the can held over the bowl until
-it is full; the coin, OK, the win popup and the town. With SHOTS_DIR the
-script also takes screenshots mid-play into that folder;
-garden_playthrough.script is the script without them.
+it is full; the coin, OK, the win popup and the town.
+
+Seed 79 puts the customer who wants the hedgerow and the dog house in the
+same house. The hedgerow's hedge, holes and heaps lie where the visit's
+draws put them; the hedgerow logs where ("Hedge row ...", "Hole ..."), and
+LOG is the --debug output of a first run (any script that opens the
+hedgerow, e.g. the one this writes without LOG). The scissors sweep each
+row of the hedge, top row first; the rakes comb the grass in four lines;
+the shovel digs each hole and drops its soil on the heap beside it; each
+seed goes into its hole; the shovel brings each heap back; the can waters
+each hole until its flower is full; the coin, OK; then the dog house as
+above, the win popup and the town.
+
+With SHOTS_DIR the script also takes screenshots mid-play into that folder;
+the committed scripts are the scripts without them. The last line's time
+plus a few seconds is the run's length.
 """
+import re
 import sys
 
 CX, CY = 240, 160
+R = 480           # the screen's right edge
+FRAME = 1000 / 60
 
 
-def grid(r, c):
-    return CX - 42 + 37 * (c - 3), CY + 14 + 37 * (r - 3)
+class Script:
+    def __init__(self, shots=None):
+        self.t = 0
+        self.lines = []
+        self.shots = shots  # a folder: the script also takes screenshots there
+
+    def at(self, t, line):
+        self.lines.append(f"{t:g} {line}")
+
+    def tap(self, x, y, wait):
+        self.at(self.t, f"tap {x:g} {y:g}")
+        self.t += wait
+
+    def drag(self, a, b, ms, wait=0, aim=False):
+        """A drag from a to b; with aim, the finger's last move (the one before
+        the release, which the binary sends at the end point) lands on b."""
+        if aim:
+            k = max(2, int(ms / FRAME))
+            b = (a[0] + (b[0] - a[0]) * k / (k - 1), a[1] + (b[1] - a[1]) * k / (k - 1))
+        self.at(self.t, f"drag {a[0]:.2f} {a[1]:.2f} {b[0]:.2f} {b[1]:.2f} {ms}")
+        self.t += ms + wait
+
+    def path(self, points, ms_per_point, wait):
+        """One finger along a path of points: a drag per leg, each leg's touch
+        starting where the last let go (the tool is still there)."""
+        for a, b in zip(points, points[1:]):
+            length = ((b[0] - a[0]) ** 2 + (b[1] - a[1]) ** 2) ** 0.5
+            self.drag(a, b, max(100, round(length * ms_per_point)))
+        self.t += wait
+
+    def shot(self, name, dt=0):
+        if self.shots:
+            self.at(self.t + dt, f"screenshot {self.shots}/{name}")
 
 
-def main():
-    t = 2000
-    lines = [f"{t} tap 300 160", f"{t + 3000} tap 240 252", f"{t + 6000} tap 142 120"]
-    t += 12000
-    lines.append(f"{t - 500} screenshot /tmp/garden_room.png")
-    lines.append(f"{t} tap 90 170")                # the bee house's sign
-    t += 2000
+def street(s):
+    """Menu, daily bonus, the customer in the second house."""
+    s.at(2000, "tap 300 160")
+    s.at(5000, "tap 240 252")
+    s.at(8000, "tap 142 120")
+    s.t = 14000
+    s.shot("garden_room.png", -500)
+
+
+def coin(s, name):
+    """The end popup's coin lands; OK."""
+    s.t += 500 + 2500
+    s.shot(name)
+    s.at(s.t + 100, "tap 240 243")
+    s.t += 2500
+
+
+def bee_house(s):
+    def grid(r, c):
+        return CX - 42 + 37 * (c - 3), CY + 14 + 37 * (r - 3)
+
+    s.tap(90, 170, 2000)                           # the bee house's sign
     # (tray place, first cell's offset in the piece, its grid cell)
     pieces = [((401, 50.125), (-55.5, -37), (3, 2)),    # red
               ((401, 128), (-37, -18.5), (1, 1)),        # yellow
@@ -39,41 +105,143 @@ def main():
     for k, ((px, py), (lx, ly), (r, c)) in enumerate(pieces):
         gx, gy = grid(r, c)
         for _ in range(2):  # a second try in case a bee took the first touch
-            lines.append(f"{t} drag {px + 0.75 * lx:.2f} {py + 0.75 * ly:.2f} {gx - 0.25 * lx:.2f} {gy - 0.25 * ly:.2f} 600")
-            t += 1200
+            s.drag((px + 0.75 * lx, py + 0.75 * ly), (gx - 0.25 * lx, gy - 0.25 * ly), 600, 600)
         if k == 1:
-            lines.append(f"{t} screenshot /tmp/garden_bees.png")
-    t += 500 + 2500                                 # the end popup, its coin
-    lines.append(f"{t} screenshot /tmp/garden_bees_coin.png")
-    lines.append(f"{t + 100} tap 240 243")         # OK
-    t += 2500
-    lines.append(f"{t} tap 290 215")               # the dog house's sign
-    t += 2000
-    lines.append(f"{t} drag 425 50 265 170 2000")  # the broom over the lower web
-    t += 2700
-    lines.append(f"{t} drag 425 50 250 64 2000")   # and the upper one
-    t += 2700
-    lines.append(f"{t - 100} screenshot /tmp/garden_dog_swept.png")
+            s.shot("garden_bees.png")
+    coin(s, "garden_bees_coin.png")
+
+
+def dog_house(s, pours=3):
+    s.tap(290, 215, 2000)                          # the dog house's sign
+    s.drag((425, 50), (265, 170), 2000, 700)       # the broom over the lower web
+    s.drag((425, 50), (250, 64), 2000, 700)        # and the upper one
+    s.shot("garden_dog_swept.png", -100)
     # The can over the bowl: crumbs land on the heap while the can's centre
     # is within about 10 left to 20 right of the bowl's; each slow drag ends
-    # 8 left of it (the finger 40 right of and 20 above the can).
+    # 8 left of it (the finger 40 right of and 20 above the can). The bowl
+    # fills within one to two pours; the ending waits for the can's release.
     pour = 40000
-    for k in range(3):
-        lines.append(f"{t} drag 425 50 141 162 {pour}")
+    for k in range(pours):
         if k == 0:
-            lines.append(f"{t + pour - 3000} screenshot /tmp/garden_dog_pouring.png")
-        t += pour + 700
-    t += 500 + 2500
-    lines.append(f"{t} screenshot /tmp/garden_dog_coin.png")
-    lines.append(f"{t + 100} tap 240 243")         # OK
-    t += 2500
-    lines.append(f"{t} screenshot /tmp/garden_win.png")
-    t += 4500
-    lines.append(f"{t} screenshot /tmp/garden_town.png")
-    shots = sys.argv[1] if len(sys.argv) > 1 else None
-    out = [l.replace("/tmp/", shots.rstrip("/") + "/") if shots else l for l in lines if shots or " screenshot " not in l]
-    print("\n".join(out))
-    return t
+            s.shot("garden_dog_pouring.png", pour - 3000)
+        s.drag((425, 50), (141, 162), pour, 700)
+    coin(s, "garden_dog_coin.png")
+
+
+def win_and_town(s):
+    s.shot("garden_win.png")
+    s.t += 4500
+    s.shot("garden_town.png")
+
+
+def read_layout(log):
+    """The hedgerow's draws from a first run's --debug output: the cut
+    heights of the hedge's four rows and each hole with its heap."""
+    rows, holes = {}, []
+    for line in log.splitlines():
+        m = re.search(r"Hedge row (\d) cut at (.*)$", line)
+        if m:
+            rows[int(m.group(1))] = [tuple(map(float, p.split())) for p in m.group(2).split(",")]
+        m = re.search(r"Hole \d+ at (\S+) (\S+), its heap at (\S+) (\S+)", line)
+        if m:
+            hx, hy, sx, sy = map(float, m.groups())
+            holes.append(((hx, hy), (sx, sy)))
+    if len(rows) != 4 or not holes:
+        sys.exit("play_script.py: the log holds no hedgerow layout")
+    return [rows[r] for r in (1, 2, 3, 4)], holes
+
+
+def hedgerow(s, layout):
+    rows, holes = layout
+    s.tap(250, 125, 2500)                          # the hedgerow's sign; the scissors come
+    s.shot("hedge_scissors_in.png", -200)
+    # The scissors trim where they are, 40 above the finger. A part is cut
+    # within 30 of its cut height, the top one of a column first: a level
+    # sweep along each row, right to left, cuts the whole row. Each sweep
+    # takes the scissors from their place to the row's right end, 38 lower,
+    # and touches their pivot there, which lifts them those 38.
+    home = (425, 110)
+    for r, row in enumerate(rows):
+        ys = [y for _, y in row]
+        level = (min(ys) + max(ys)) / 2
+        assert max(ys) - level < 25, f"row {r + 1} is too uneven for one sweep"
+        s.drag((home[0], home[1] + 20), (470, level + 78), 700, aim=True)
+        if r == 1:
+            s.shot("hedge_scissors.png", 1500)
+        s.drag((470, level + 40), (5, level + 40), 3000, 800)
+    s.t += 600                                     # the rakes come
+    s.shot("hedge_scissors_done.png", -700)
+    # The rakes comb 10 left of and 80 below the finger; four lines over
+    # the grass and the furrows.
+    teeth = [(415, 190), (478, 235), (2, 235), (2, 262), (478, 262), (478, 289), (2, 289), (2, 316), (478, 316)]
+    s.shot("hedge_rakes.png", 2400)
+    s.path([(x + 10, y - 80) for x, y in teeth], 3, 1200)
+    # The shovel digs 30 left of and 130 below its grip and drops its load
+    # 55 left of and 140 below it. Each hole, right to left: a drag from the
+    # shovel's place digs it (the shovel lifts the soil by itself); the
+    # finger lets go, the shovel rests at (440, 70); a second drag drops
+    # the soil on the heap's spot and lets go, and the shovel goes back to
+    # (425, 60). Both are grabbed at (430, 110).
+    grip = (430, 110)
+    for k, ((hx, hy), (sx, sy)) in enumerate(reversed(holes)):
+        s.drag(grip, (hx + 30 + 5, hy - 130 + 50), 800, 1400, aim=True)
+        if k == 0:
+            s.shot("hedge_dug.png", -1000)
+        s.drag(grip, (sx + 55 - 10, sy - 140 + 40), 800, 900, aim=True)
+    # The seed bag comes; each seed pops above it, rides 30 above the
+    # finger and is let go on its hole.
+    s.t += 700
+    for k, ((hx, hy), _) in enumerate(reversed(holes)):
+        s.drag((266.5, 182), (hx, hy), 600, 1100, aim=True)
+        if k == 0:
+            s.shot("hedge_seed.png", -1000)
+    # The shovel comes back where it let go of the last heap's load (at the
+    # first hole's heap, 140 above it); it takes each heap back (its drop
+    # point on the heap) and covers its hole (30 left of, 160 below the grip).
+    s.t += 600
+    place = (425, holes[0][1][1] - 140)
+    for k, ((hx, hy), (sx, sy)) in enumerate(reversed(holes)):
+        g = (place[0] + 5, place[1] + 50)
+        s.drag(g, (sx + 55 + 5, sy - 140 + 50), 800, 1400, aim=True)
+        s.drag(grip, (hx + 30 - 10, hy - 160 + 40), 800, 900, aim=True)
+        if k == 0:
+            s.shot("hedge_covered.png", -700)
+        place = (425, 60)
+    # The can: held still with its centre 98 right of and 70 above a hole,
+    # tilted, its drops end on the hole two times in three (a flower is
+    # full after 200, at 50 a second): 8 s a hole.
+    s.t += 600
+    can = (425, 110)
+    for k, ((hx, hy), _) in enumerate(reversed(holes)):
+        spot = (hx + 98, hy - 70)
+        s.drag(can, spot, 600, aim=True)
+        if k == 0:
+            s.shot("hedge_watering.png", 3000)
+        s.drag(spot, (spot[0] + 1, spot[1]), 8000, 700)
+    s.shot("hedge_flowers.png", -600)
+    coin(s, "hedge_coin.png")
+
+
+def main():
+    kind = sys.argv[1] if len(sys.argv) > 1 else "bees"
+    if kind == "bees":
+        s = Script(sys.argv[2] if len(sys.argv) > 2 else None)
+        street(s)
+        bee_house(s)
+        dog_house(s)
+    else:
+        s = Script(sys.argv[3] if len(sys.argv) > 3 else None)
+        street(s)
+        if len(sys.argv) < 3:  # only as far as the hedgerow, to log its layout
+            s.tap(250, 125, 3000)
+            print("\n".join(s.lines))
+            return
+        with open(sys.argv[2]) as f:
+            hedgerow(s, read_layout(f.read()))
+        dog_house(s, pours=2)
+    win_and_town(s)
+    print("\n".join(s.lines))
+    print(f"run for about {s.t + 3000:g} ms", file=sys.stderr)
 
 
 if __name__ == "__main__":

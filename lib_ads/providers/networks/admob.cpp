@@ -45,12 +45,7 @@ std::vector<MappingRow> admob_rows() {
                   }});
 }
 
-J test_devices(const NetworkAdapter& a) {
-  J list = J::array();
-  if (const auto* d = a.utils().get_test_devices())
-    for (const auto& id : *d) list.push_back(id);
-  return list;
-}
+J test_devices(const NetworkAdapter& a) { return test_device_list(a.utils()); }
 
 void pause_admob(NetworkAdapter& a, bool flag) {
   a.debug(std::string("pause_admob ") + (flag ? "true" : "false"));
