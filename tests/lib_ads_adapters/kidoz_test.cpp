@@ -11,7 +11,7 @@ namespace {
 
 using J = pf::Json;
 
-const ReplayRow kKidozRows[] = {
+const ThreeNetworksReport kKidozRows[] = {
     {"interstitial", "loaded", kI, "preload", kT, false, "interstitial_loaded"},
     {"interstitial", "failed", kI, "preload", kF, false, "interstitial_noads"},  // no `info`
     {"interstitial", "closed", kI, "closed", kU, false, "interstitial_closed"},
@@ -36,7 +36,7 @@ const ReplayRow kKidozRows[] = {
     {"panelView", "clicked", "", "", kU, false, ""},
 };
 
-class KidozMapping : public ThreeNetworksTest, public ::testing::WithParamInterface<ReplayRow> {};
+class KidozMapping : public ThreeNetworksTest, public ::testing::WithParamInterface<ThreeNetworksReport> {};
 
 TEST_P(KidozMapping, EachReportGivesItsResultAndLog) { replay("kidoz", GetParam()); }
 

@@ -10,7 +10,7 @@ namespace {
 
 using J = pf::Json;
 
-const ReplayRow kMintegralRows[] = {
+const ThreeNetworksReport kMintegralRows[] = {
     {"interstitial", "loaded", kI, "preload", kT, false, "interstitial_loaded"},
     {"interstitial", "noads", kI, "preload", kF, true, "interstitial_noads"},
     {"interstitial", "closed", kI, "closed", kU, false, "interstitial_closed"},
@@ -34,7 +34,7 @@ const ReplayRow kMintegralRows[] = {
     {"panelView", "loaded", "", "", kU, false, ""},
 };
 
-class MintegralMapping : public ThreeNetworksTest, public ::testing::WithParamInterface<ReplayRow> {};
+class MintegralMapping : public ThreeNetworksTest, public ::testing::WithParamInterface<ThreeNetworksReport> {};
 
 TEST_P(MintegralMapping, EachReportGivesItsResultAndLog) { replay("mintegral", GetParam()); }
 

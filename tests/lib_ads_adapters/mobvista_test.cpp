@@ -8,7 +8,7 @@ namespace {
 
 using J = pf::Json;
 
-const ReplayRow kMobvistaRows[] = {
+const ThreeNetworksReport kMobvistaRows[] = {
     {"interstitial", "loaded", kI, "preload", kT, false, "interstitial_loaded"},
     {"interstitial", "noads", kI, "preload", kF, true, "interstitial_noads"},
     {"interstitial", "closed", kI, "closed", kU, false, "interstitial_closed"},
@@ -28,7 +28,7 @@ const ReplayRow kMobvistaRows[] = {
     {"interstitial", "failed", "", "", kU, false, ""},
 };
 
-class MobvistaMapping : public ThreeNetworksTest, public ::testing::WithParamInterface<ReplayRow> {};
+class MobvistaMapping : public ThreeNetworksTest, public ::testing::WithParamInterface<ThreeNetworksReport> {};
 
 TEST_P(MobvistaMapping, EachReportGivesItsResultAndLog) { replay("mobvista", GetParam()); }
 

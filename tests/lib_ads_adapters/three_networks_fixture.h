@@ -49,7 +49,7 @@ inline pf::NetworkSdkOptions three_sdk_options(const std::string& key) {
 }
 
 // One report of a network's SDK and what must come of it.
-struct ReplayRow {
+struct ThreeNetworksReport {
   const char* type;
   const char* status;
   const char* event;  // "" : no result
@@ -59,7 +59,7 @@ struct ReplayRow {
   const char* log;    // "" : nothing logged
 };
 
-inline void PrintTo(const ReplayRow& r, std::ostream* os) { *os << r.type << "/" << r.status; }
+inline void PrintTo(const ThreeNetworksReport& r, std::ostream* os) { *os << r.type << "/" << r.status; }
 
 class ThreeNetworksTest : public AdapterTest {
  public:
@@ -86,7 +86,7 @@ class ThreeNetworksTest : public AdapterTest {
 
   // The SDK reports the row's status; the result, the log action and the
   // result's fields must be the row's.
-  void replay(const std::string& key, const ReplayRow& row) {
+  void replay(const std::string& key, const ThreeNetworksReport& row) {
     started(key);
     sdk->report(row.type, row.status, {{"info", "why"}});
     const auto r = results();

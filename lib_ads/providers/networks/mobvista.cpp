@@ -37,12 +37,13 @@ std::vector<OperationRow> mobvista_operations() {
   ops.push_back({.name = "show_video", .log = "video_show", .call = "show_skippable_video"});
   ops.push_back({.name = "load_rewarded_video", .needs = {"sid"}, .log = "rewarded_load", .call = "load_video", .args = unit});
   // Logged even when the hook lacks the ids; the show passes `tid` first.
-  ops.push_back({.name = "show_rewarded_video", .custom = [](NetworkAdapter& a, const J& p) {
-                   a.debug("show_rewarded_video");
-                   a.log("rewarded_show");
-                   if (!a.plugin() || F(p, "tid").is_null() || F(p, "sid").is_null() || !a.rewarded_ready(p)) return;
-                   a.call("show_video", J::array({F(p, "tid"), F(p, "sid")}));
-                 }});
+  ops.push_back({.name = "show_rewarded_video",
+                 .needs = {"tid", "sid"},
+                 .log = "rewarded_show",
+                 .call = "show_video",
+                 .args = [](NetworkAdapter&, const J& p) { return J::array({F(p, "tid"), F(p, "sid")}); },
+                 .ask_rewarded_ready = true,
+                 .log_before_needs = true});
   return ops;
 }
 
