@@ -23,7 +23,8 @@
 //
 // Run with --peak-memory first (or alone) for the peak resident size of a
 // headless off-screen run of the whole game that visits every room, one
-// child process per renderer.
+// child process per renderer; --visit-every-room RENDERER runs one such visit
+// in this process (for a heap profiler).
 //
 // A room is one row of kRooms: its name, the customer's wish, and how to
 // bring it to its busiest moment (the stroke the finger then follows).
@@ -58,6 +59,8 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scenes.h"
 #include "rooms/bathroom/bath.h"
+#include "rooms/garden/garden.h"
+#include "rooms/kitchen/kitchen.h"
 #include "rooms/room_scene.h"
 
 namespace {
@@ -166,16 +169,23 @@ std::function<std::optional<Stroke>(Game&, Room&)> room_tool(const std::string& 
   };
 }
 
-// Mini-game `id` opened by a tap on its area; its first tool in use over
-// its eraser, the finger running over the box.
+// Mini-game `id` opened by a tap on its area once the signs are revealed;
+// false when the room has no such area.
+bool open_sign(Game& g, Room& r, int id) {
+  g.advance(1500);
+  auto it = r.items.find(Key{"touch_" + std::to_string(id)});
+  if (it == r.items.end()) return false;
+  const auto c = on_screen(*it->second);
+  g.rt->input().touch("began", c.x, c.y), g.rt->input().touch("ended", c.x, c.y);
+  g.advance(1800);  // faded in, the first tool slid in
+  return true;
+}
+
+// Mini-game `id` opened; its first tool in use over its eraser, the finger
+// running over the box.
 std::function<std::optional<Stroke>(Game&, Room&)> minigame_stage(int id, double x0, double x1, double y0, double y1) {
   return [=](Game& g, Room& r) -> std::optional<Stroke> {
-    g.advance(1500);  // the signs are revealed
-    auto it = r.items.find(Key{"touch_" + std::to_string(id)});
-    if (it == r.items.end()) return std::nullopt;
-    const auto c = on_screen(*it->second);
-    g.rt->input().touch("began", c.x, c.y), g.rt->input().touch("ended", c.x, c.y);
-    g.advance(1800);  // faded in, the first tool slid in
+    if (!open_sign(g, r, id)) return std::nullopt;
     auto stage = r.scene.lock();
     auto tool = stage ? tool_in_use(*stage) : nullptr;
     if (!tool) return std::nullopt;
@@ -188,13 +198,8 @@ const std::vector<RoomRow> kRooms = {
     {"bathroom", 2, {1, 2},
      // The bath: its trash into the bin, then the mop over the floor.
      [](Game& g, Room& r) -> std::optional<Stroke> {
-       g.advance(1500);
-       auto* touch = r.items.count(Key{std::string("touch_1")}) ? r.items[Key{std::string("touch_1")}].get() : nullptr;
-       if (!touch) return std::nullopt;
+       if (!open_sign(g, r, 1)) return std::nullopt;
        auto& in = g.rt->input();
-       const auto c = on_screen(*touch);
-       in.touch("began", c.x, c.y), in.touch("ended", c.x, c.y);
-       g.advance(1500);
        auto bath = std::dynamic_pointer_cast<BathMinigame>(r.scene.lock());
        if (!bath) return std::nullopt;
        for (int guard = 0; guard < 20 && bath->bin_progress < bath->bin_needed; ++guard) {
@@ -219,6 +224,28 @@ const std::vector<RoomRow> kRooms = {
     {"garage", 3, {1, 3}, minigame_stage(3, 60, 420, 120, 240)},
     // The towel over the stains before the signs pop.
     {"livingroom", 6, {1, 2}, room_tool("towel")},
+    // The sink: the sponge scrubbing the first dish, its foam growing (the
+    // kitchen has no eraser; the fly flies).
+    {"kitchen", 5, {2, 1},
+     [](Game& g, Room& r) -> std::optional<Stroke> {
+       if (!open_sign(g, r, 2)) return std::nullopt;
+       auto sink = std::dynamic_pointer_cast<SinkMinigame>(r.scene.lock());
+       if (!sink || !sink->sponge) return std::nullopt;
+       return Stroke{on_screen(*sink->sponge), zigzag(150, 330, 150, 250)};
+     }},
+    // The hedgerow's rakes over the grass (an eraser) among the leaves of
+    // the trimmed bush: the scissors are taken as done by one touch.
+    {"garden", 4, {2, 1},
+     [](Game& g, Room& r) -> std::optional<Stroke> {
+       if (!open_sign(g, r, 2)) return std::nullopt;
+       auto hedge = std::dynamic_pointer_cast<HedgerowMinigame>(r.scene.lock());
+       if (!hedge || !hedge->scissors || !hedge->rakes) return std::nullopt;
+       hedge->scissors->progress = hedge->scissors->progress_needed;
+       const auto at = on_screen(*hedge->scissors);
+       g.rt->input().touch("began", at.x, at.y), g.rt->input().touch("ended", at.x, at.y);
+       g.advance(1500);  // the scissors go, the rakes slide in
+       return Stroke{on_screen(*hedge->rakes), zigzag(40, 440, 200, 230)};
+     }},
 };
 
 double process_cpu_ms() {
@@ -426,42 +453,45 @@ double resident_mb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024.0) / 1024.0;
 }
 
-// A child process per renderer runs the whole game through every room: the
-// menu, the town, each room at its busiest moment for three seconds, the
-// album; its peak resident size comes back through wait4.
+// The whole game through every room on one renderer: the menu, the town,
+// each room at its busiest moment for three seconds, the album.
+void visit_every_room(const char* r) {
+  Game g(r);
+  std::printf("  %s renderer, at the menu: peak %.1f MB\n", r, peak_mb());
+  g.rt->scenes().go_to("game_town");
+  g.advance(3000);
+  std::printf("  %s renderer, in the town: peak %.1f MB\n", r, peak_mb());
+  for (const auto& row : kRooms) {
+    Room* room = g.enter(row.room, row.room_id, row.wished);
+    if (!room) continue;
+    auto stroke = row.busiest(g, *room);
+    if (stroke && !stroke->path.empty()) {
+      g.rt->input().touch("began", stroke->grab.x, stroke->grab.y);
+      for (size_t i = 0; i < 180; ++i) {
+        if (i % 150 == 0 && g.app->Particles) g.app->Particles->start_emitter("end_E");
+        const auto& p = stroke->path[i % stroke->path.size()];
+        g.rt->input().touch("moved", p.x, p.y);
+        g.step();
+      }
+      g.rt->input().touch("ended", stroke->path[0].x, stroke->path[0].y);
+    }
+    g.rt->scenes().go_to("game_town");
+    g.advance(1000);
+    std::printf("  %s renderer, after the %s: peak %.1f MB, now %.1f MB\n", r, row.room, peak_mb(), resident_mb());
+  }
+  g.rt->scenes().go_to("game_album");
+  g.advance(2000);
+  std::printf("  %s renderer, in the album: peak %.1f MB\n", r, peak_mb());
+}
+
+// A child process per renderer visits every room; its peak resident size
+// comes back through wait4.
 void peak_memory() {
   for (const char* r : {"software", "accelerated"}) {
     std::fflush(stdout);
     pid_t child = fork();
     if (child == 0) {
-      {
-        Game g(r);
-        std::printf("  %s renderer, at the menu: peak %.1f MB\n", r, peak_mb());
-        g.rt->scenes().go_to("game_town");
-        g.advance(3000);
-        std::printf("  %s renderer, in the town: peak %.1f MB\n", r, peak_mb());
-        for (const auto& row : kRooms) {
-          Room* room = g.enter(row.room, row.room_id, row.wished);
-          if (!room) continue;
-          auto stroke = row.busiest(g, *room);
-          if (stroke && !stroke->path.empty()) {
-            g.rt->input().touch("began", stroke->grab.x, stroke->grab.y);
-            for (size_t i = 0; i < 180; ++i) {
-              if (i % 150 == 0 && g.app->Particles) g.app->Particles->start_emitter("end_E");
-              const auto& p = stroke->path[i % stroke->path.size()];
-              g.rt->input().touch("moved", p.x, p.y);
-              g.step();
-            }
-            g.rt->input().touch("ended", stroke->path[0].x, stroke->path[0].y);
-          }
-          g.rt->scenes().go_to("game_town");
-          g.advance(1000);
-          std::printf("  %s renderer, after the %s: peak %.1f MB, now %.1f MB\n", r, row.room, peak_mb(), resident_mb());
-        }
-        g.rt->scenes().go_to("game_album");
-        g.advance(2000);
-        std::printf("  %s renderer, in the album: peak %.1f MB\n", r, peak_mb());
-      }
+      visit_every_room(r);
       std::fflush(stdout);
       _exit(0);
     }
@@ -482,6 +512,11 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--peak-memory") == 0) memory = true;
     if (std::strcmp(argv[i], "--peak-memory-only") == 0) memory = only_memory = true;
+    // One renderer's visit in this process, for a heap profiler.
+    if (std::strcmp(argv[i], "--visit-every-room") == 0 && i + 1 < argc) {
+      visit_every_room(argv[i + 1]);
+      return 0;
+    }
   }
   if (memory) peak_memory();
   if (only_memory) return 0;
