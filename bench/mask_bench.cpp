@@ -12,7 +12,10 @@
 // the counters give the unmasked frame's time and masked / unmasked, of
 // wall time (`ratio`) and of the process's CPU time over all its threads
 // (`cpu_ratio`: the accelerated renderer here rasterises on threads of its
-// own, and on a busy machine their CPU time is the steadier figure).
+// own, and on a busy machine their CPU time is the steadier figure), and
+// the median masked frame over the median unmasked one (`median_ratio`:
+// a frame whose rasteriser threads waited for a busy machine's cores
+// weighs no more than any other).
 // Each frame ends by reading one pixel back, so that queued GPU work is
 // counted.
 #include <benchmark/benchmark.h>
@@ -21,6 +24,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -125,20 +129,30 @@ void masked_frame(benchmark::State& state) {
   if (!plain.renderer || !masked.renderer) return state.SkipWithError("no SDL renderer");
   state.SetLabel(masked.renderer->name());
   double plain_ms = 0, masked_ms = 0, plain_cpu = 0, masked_cpu = 0, cpu = 0;
+  std::vector<double> plain_frames, masked_frames;
   for (auto _ : state) {
     plain.update(which == 1 ? 1 : 0);  // the reference moves its children too
-    plain_ms += plain.draw(cpu);
+    const double unmasked = plain.draw(cpu);
+    plain_ms += unmasked;
     plain_cpu += cpu;
+    plain_frames.push_back(unmasked);
     masked.update(which);
     double ms = masked.draw(cpu);
     masked_ms += ms;
     masked_cpu += cpu;
+    masked_frames.push_back(ms);
     state.SetIterationTime(ms / 1000);
   }
+  auto median = [](std::vector<double>& v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
   const double n = static_cast<double>(state.iterations());
   state.counters["unmasked_ms"] = plain_ms / n;
   state.counters["ratio"] = masked_ms / std::max(plain_ms, 1e-9);
   state.counters["cpu_ratio"] = masked_cpu / std::max(plain_cpu, 1e-9);
+  state.counters["median_ratio"] = median(masked_frames) / std::max(median(plain_frames), 1e-9);
 }
 
 BENCHMARK(masked_frame)

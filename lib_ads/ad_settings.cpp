@@ -124,19 +124,20 @@ bool ProviderLib::offers(const std::string& op) const {
 
 // ---------------------------------------------------------------- providers
 
-ProviderHost::ProviderHost(App& app, LibAdsUtils& utils, ProviderCatalog catalog)
+ProviderHost::ProviderHost(App& app, LibAdsUtils& utils, ProviderCatalog catalog, LibCmp* cmp)
     : provider_modules(provider_modules_for(app.tovira_settings.value("ads_provider_mode", std::string()),
                                             app.tovira_settings.value("targetPlatform", std::string()))),
       app_(app),
       utils_(utils),
-      catalog_(std::move(catalog)) {}
+      catalog_(std::move(catalog)),
+      cmp_(cmp) {}
 
 ProviderLibPtr ProviderHost::module(const std::string& key) {
   auto name = provider_modules.find(key);
   if (name == provider_modules.end()) return nullptr;
   if (auto it = loaded_.find(name->second); it != loaded_.end()) return it->second;
   if (module_source) {
-    ProviderContext ctx{app_, utils_, key};
+    ProviderContext ctx{app_, utils_, key, cmp_};
     auto lib = module_source(ctx, catalog_);
     loaded_[name->second] = lib;
     return lib;
@@ -146,7 +147,7 @@ ProviderLibPtr ProviderHost::module(const std::string& key) {
     app_.log(kTag, "provider module missing from this build: " + name->second);
     return nullptr;
   }
-  ProviderContext ctx{app_, utils_, key};
+  ProviderContext ctx{app_, utils_, key, cmp_};
   auto lib = factory->second(ctx);
   loaded_[name->second] = lib;
   return lib;

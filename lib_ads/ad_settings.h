@@ -28,6 +28,7 @@ namespace duster {
 
 class App;
 class LibAdsUtils;
+class LibCmp;
 
 // The built-in texts: the ad settings document, and the provider list per
 // store (written with trailing commas, which its reader accepts).
@@ -52,7 +53,8 @@ class ProviderHost {
  public:
   // The modules follow the settings `ads_provider_mode` and
   // `targetPlatform`.
-  ProviderHost(App& app, LibAdsUtils& utils, ProviderCatalog catalog);
+  // `cmp`, the library's consent wrapper, is handed to every module made.
+  ProviderHost(App& app, LibAdsUtils& utils, ProviderCatalog catalog, LibCmp* cmp = nullptr);
   ~ProviderHost() { cancel_provider_init_timers(); }
   ProviderHost(const ProviderHost&) = delete;
   ProviderHost& operator=(const ProviderHost&) = delete;
@@ -84,6 +86,7 @@ class ProviderHost {
   App& app_;
   LibAdsUtils& utils_;
   ProviderCatalog catalog_;
+  LibCmp* cmp_;
   std::map<std::string, ProviderLibPtr> loaded_;
   std::vector<pf::TimerHandle> init_timers_;
 };

@@ -42,7 +42,7 @@ struct LibAdsV2::LoadingScreen {
 };
 
 LibAdsV2::LibAdsV2(App& app, ProviderCatalog catalog)
-    : utils(app), cmp(app), providers(app, utils, std::move(catalog)), ad_settings(app, utils, providers), data(app),
+    : utils(app), cmp(app), providers(app, utils, std::move(catalog), &cmp), ad_settings(app, utils, providers), data(app),
       app_(app) {
   if (app.debug() && app.setting("force_simulated_ads")) {
     simulated = std::make_shared<SimulatedAds>(app);

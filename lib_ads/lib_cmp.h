@@ -40,6 +40,9 @@ class LibCmp {
   explicit LibCmp(App& app);
   ~LibCmp();
 
+  // Whether the platform's extension was loaded (the questions below then
+  // ask it rather than answer their defaults).
+  bool plugin_loaded() const { return ext_ != nullptr; }
   bool is_subject_to_gdpr() const;
   bool is_consent_given() const;
   bool is_consent_accepted() const;

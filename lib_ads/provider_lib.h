@@ -31,6 +31,7 @@ namespace duster {
 
 class App;
 class LibAdsUtils;
+class LibCmp;
 
 // The library's copy of one placement of the ad settings document.
 struct Hook {
@@ -83,6 +84,9 @@ struct ProviderContext {
   App& app;
   LibAdsUtils& utils;
   std::string key;  // the provider key it is made for
+  // The library's consent-platform wrapper; null where a module is made
+  // without the library (a module that asks it then goes without).
+  LibCmp* cmp = nullptr;
 };
 using ProviderFactory = std::function<ProviderLibPtr(ProviderContext&)>;
 // Module name ("lib_ads.lib_ads_admob") -> factory.

@@ -89,8 +89,8 @@ void NetworkAdapter::choose_plugin() {
     for (const auto& v : table_.debug_mode_args_after) a.push_back(v);
     return a;
   }();
-  if (table_.debug_mode == DebugModeCall::always) call("SetDebugMode", args);
-  else if (table_.debug_mode == DebugModeCall::when_offered) call_if_offered("SetDebugMode", args);
+  if (table_.debug_mode == DebugModeCall::always) call(table_.debug_mode_call, args);
+  else if (table_.debug_mode == DebugModeCall::when_offered) call_if_offered(table_.debug_mode_call, args);
 }
 
 // ---- helpers ---------------------------------------------------------------
@@ -114,14 +114,17 @@ std::shared_ptr<pf::Extension> NetworkAdapter::bridge() const {
   return b && b->offers(table_.bridge_operation) ? b : nullptr;
 }
 
-void NetworkAdapter::bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback) {
-  auto b = bridge();
-  if (!b) return;
-  pf::ExtensionCallback guarded;
-  if (callback) guarded = [alive = alive_, callback](const pf::Json& answer) {
+pf::ExtensionCallback NetworkAdapter::guarded(pf::ExtensionCallback callback) const {
+  if (!callback) return {};
+  return [alive = alive_, callback = std::move(callback)](const pf::Json& answer) {
     if (*alive) callback(answer);
   };
-  b->call(table_.bridge_operation, args, guarded);
+}
+
+pf::Json NetworkAdapter::bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback) {
+  auto b = bridge();
+  if (!b) return nullptr;
+  return b->call(table_.bridge_operation, args, guarded(callback));
 }
 
 pf::Json NetworkAdapter::setting(const std::string& key) const {
@@ -181,8 +184,10 @@ void NetworkAdapter::do_init(const pf::Json& params) {
   if (start_rule.log_always || complete) log("init");
   if (!complete && !start_rule.mark_first) return;
   initialized = true;
+  const bool listens = start_rule.listener_always || complete;
+  if (listens && start_rule.listener_first) register_listener();
   if (complete && start_rule.start) start_rule.start(*this, params);
-  if (start_rule.listener_always || complete) register_listener();
+  if (listens && !start_rule.listener_first && (plugin_ || !start_rule.listener_needs_plugin)) register_listener();
 }
 
 // ---- operations ----------------------------------------------------------------
@@ -207,9 +212,10 @@ void NetworkAdapter::run(const std::string& operation, const pf::Json& params) {
   }
   debug(row->name);
   if (row->needs_hook && params.is_null()) return;
+  if (row->log_before_needs && !row->log.empty()) log(row->log);
   for (const auto& k : row->needs)
     if (field(params, k).is_null()) return;
-  if (!row->log.empty()) log(row->log);
+  if (!row->log_before_needs && !row->log.empty()) log(row->log);
   if (plugin_) {
     if (row->ask_rewarded_ready && !rewarded_ready(params)) return;
     if (!row->ready_call.empty()) {
@@ -234,9 +240,15 @@ void NetworkAdapter::run(const std::string& operation, const pf::Json& params) {
 bool NetworkAdapter::rewarded_ready(const pf::Json& params) {
   if (!table_.rewarded_ready) return false;
   const auto& rule = *table_.rewarded_ready;
+  if (rule.custom) return rule.custom(*this, params);
   bool ready = false;
+  bool complete = true;
+  for (const auto& k : rule.needs)
+    if (field(params, k).is_null()) complete = false;
   if (rule.call.empty()) {
     ready = rewarded_video_preloaded.value_or(false);
+  } else if (plugin_ && !complete) {
+    if (!rule.missing_line.empty()) debug(rule.missing_line);
   } else if (plugin_) {
     const pf::Json r = call(rule.call, rule.args ? rule.args(*this, params) : pf::Json::array());
     ready = r.is_boolean() && r.get<bool>();
@@ -270,6 +282,7 @@ void NetworkAdapter::on_adsRequest(const pf::Json& event) {
     if (row.then) row.then(*this, event);
     return;
   }
+  if (table_.unmatched) table_.unmatched(*this, event);
 }
 
 void add_banner_sticker_button(PanelBuilder& panel, NetworkAdapter& a) {

@@ -29,7 +29,8 @@
 // - a report of the SDK is dumped, filtered, looked up by type and status;
 //   its row logs first, writes the rewarded cache, then dispatches a fresh
 //   result {name, provider, action[, success][, info], _event} on the bus;
-//   a type or status without a row is ignored;
+//   a type or status without a row goes to the table's `unmatched` step, or
+//   is ignored;
 // - `init` registers the report listener once (removed, then added), and the
 //   adapter removes it when it goes, so no report reaches a dead module.
 //
@@ -89,7 +90,7 @@ struct PluginChoice {
   std::string android;
 };
 
-// How `SetDebugMode` is called on a loaded plugin.
+// How the plugin's debug switch (`debug_mode_call`) is called on a loaded plugin.
 enum class DebugModeCall { none, when_offered, always };
 
 // The one-time start. `init(init_params)` writes `line` and stops when
@@ -111,6 +112,12 @@ struct InitSpec {
   bool needs_plugin = false;
   StepFn start;
   bool listener_always = true;
+  // The report listener is registered only when a plugin is loaded (a
+  // network whose reports can only come from its plugin).
+  bool listener_needs_plugin = false;
+  // The report listener is registered before `start` rather than after it,
+  // so that a report the start answers at once is heard.
+  bool listener_first = false;
 };
 
 // One operation of the module.
@@ -129,16 +136,23 @@ struct OperationRow {
   bool clear_cache = false;         // `rewarded_video_preloaded` false just before the call
   StepFn bridge;                    // the native bridge route; null: nothing on it
   StepFn custom;                    // replaces every step, the debug line too
+  bool log_before_needs = false;    // the log action comes before the hook fields are looked at
 };
 
 // `is_rewarded_video_ready(hook)`: the plugin's `call`, else the cached flag
 // (`cache_fallback`) or false; prints `line` with the answer. An empty `call`:
 // the cached flag alone, plugin or not (the network never asks its plugin).
+// With a plugin and a `needs` field missing from the hook the plugin is not
+// asked: it prints `missing_line` (when given) and answers false.
 struct ReadySpec {
   std::string call;
   ArgsFn args;
   bool cache_fallback = true;
   std::string line = "is_rewarded_video_ready: ";
+  std::vector<std::string> needs;  // hook fields the plugin needs to be asked
+  std::string missing_line;
+  // A network's own answer: replaces every step above, the line too.
+  std::function<bool(NetworkAdapter&, const pf::Json& params)> custom;
 };
 
 struct NetworkTable {
@@ -151,6 +165,7 @@ struct NetworkTable {
   bool filter = true;        // reports must carry event_name and network_word
   PluginChoice plugins;
   DebugModeCall debug_mode = DebugModeCall::none;
+  std::string debug_mode_call = "SetDebugMode";  // the plugin's debug switch
   pf::Json debug_mode_args_after = pf::Json::array();  // further arguments after `debug`
   std::string bridge_operation;  // the `toviraLib` command operation ("Admob"); empty: no bridge route
   bool banner_sticker = false;   // holds `banner_sticker_image` and `auto_banner_sticker`
@@ -162,6 +177,9 @@ struct NetworkTable {
   bool system_events = true;
   std::map<std::string, StepFn> on_system;
   std::vector<MappingRow> rows;
+  // A report that passed the filter but has no row (params: the report);
+  // null: ignored.
+  StepFn unmatched;
   // Where the panel's first button stands.
   double panel_first_y = 15;
   // The panel reads the build's test parameters (no panel without them);
@@ -210,8 +228,12 @@ class NetworkAdapter : public ProviderLib {
   // The native bridge when this module may route through it: no plugin, and
   // `toviraLib` offers the table's bridge operation.
   std::shared_ptr<pf::Extension> bridge() const;
-  // Sends a command through the bridge operation (nothing without a bridge).
-  void bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback = {});
+  // Sends a command through the bridge operation and gives back what the
+  // call returned (null without a bridge).
+  pf::Json bridge_call(const pf::Json& args, const pf::ExtensionCallback& callback = {});
+  // A callback that is dropped once the module is gone (for plugin calls
+  // that answer later).
+  pf::ExtensionCallback guarded(pf::ExtensionCallback callback) const;
   // The setting of that key, or null.
   pf::Json setting(const std::string& key) const;
   std::string store() const;

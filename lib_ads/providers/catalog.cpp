@@ -17,6 +17,17 @@ ProviderCatalog default_provider_catalog() {
   c["lib_ads.lib_ads_ironsource"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, ironsource_table(ctx)); };
   c["lib_ads.lib_ads_adcolony"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, adcolony_table(ctx)); };
   c["lib_ads.lib_ads_applovin"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, applovin_table(ctx)); };
+  c["lib_ads.lib_ads_kidoz"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, kidoz_table(ctx)); };
+  c["lib_ads.lib_ads_mintegral"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, mintegral_table(ctx)); };
+  c["lib_ads.lib_ads_mobvista"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, mobvista_table(ctx)); };
+  c["lib_ads.lib_ads_superawesome"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, superawesome_table(ctx)); };
+  c["lib_ads.lib_ads_unityads"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, unityads_table(ctx)); };
+  c["lib_ads.lib_ads_vungle"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, vungle_table(ctx)); };
+  c["lib_ads.lib_ads_avocarrot"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, avocarrot_table(ctx)); };
+  c["lib_ads.lib_ads_chartboost"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, chartboost_table(ctx)); };
+  c["lib_ads.lib_ads_fyber"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, fyber_table(ctx)); };
+  c["lib_ads.lib_ads_huawei"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, huawei_table(ctx)); };
+  c["lib_ads.lib_ads_inmobi"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, inmobi_table(ctx)); };
   c["lib_ads.lib_ads_mytarget"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, mytarget_table(ctx)); };
   c["lib_ads.lib_ads_onemobile"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, onemobile_table(ctx)); };
   c["lib_ads.lib_ads_smaato"] = [](ProviderContext& ctx) { return make_network_adapter(ctx, smaato_table(ctx)); };

@@ -58,10 +58,39 @@ Json NetworkSdk::handle(const std::string& operation, const Json& args, const Ex
     }
     return nullptr;
   }
-  if (auto it = options_.ready_checks.find(operation); it != options_.ready_checks.end())
-    return ready ? *ready : holds(it->second);
+  if (auto it = options_.ready_checks.find(operation); it != options_.ready_checks.end()) {
+    const bool answer = ready ? *ready : holds(it->second);
+    if (callback) callback(answer);
+    return answer;
+  }
   (void)args;
   return nullptr;
+}
+
+// ---- BridgeSdk ---------------------------------------------------------------
+
+BridgeSdk::~BridgeSdk() {
+  // The networks behind the bridge answer nothing once it is gone.
+  for (auto& [operation, sdk] : routes_) sdk->cancel_pending();
+}
+
+std::shared_ptr<NetworkSdk> BridgeSdk::route(const std::string& operation, NetworkSdkOptions options) {
+  auto sdk = std::make_shared<NetworkSdk>(name() + "." + operation, host(), std::move(options));
+  if (auto old = routes_.find(operation); old != routes_.end()) old->second->cancel_pending();
+  routes_[operation] = sdk;
+  return sdk;
+}
+
+std::shared_ptr<NetworkSdk> BridgeSdk::sdk(const std::string& operation) const {
+  auto it = routes_.find(operation);
+  return it == routes_.end() ? nullptr : it->second;
+}
+
+Json BridgeSdk::handle(const std::string& operation, const Json& args, const ExtensionCallback& callback) {
+  if (!args.is_array() || args.empty() || !args[0].is_string()) return nullptr;
+  Json rest = Json::array();
+  for (size_t i = 1; i < args.size(); ++i) rest.push_back(args[i]);
+  return routes_.at(operation)->call(args[0].get<std::string>(), rest, callback);
 }
 
 }  // namespace pf

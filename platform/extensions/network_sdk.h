@@ -12,7 +12,8 @@
 //   ("opened", "closed"; or "show_video_started", "show_video_finished"); a
 //   show of a type that is not ready reports nothing;
 // - a readiness operation answers whether its type is ready (or `ready` when
-//   a test forces it);
+//   a test forces it), and hands the answer to the call's callback too, at
+//   once, when it gives one;
 // - reports go to the bus as {name, provider, type, status[, info]}, or, when
 //   `listener_operation` is set, to the callback handed over by that call
 //   (reports before it are dropped);
@@ -23,6 +24,7 @@
 //   auto sdk = rt.extensions().add<NetworkSdk>("plugin.tovira.lib_ads.admob", o);
 //   sdk->fill = false;
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -77,6 +79,35 @@ class NetworkSdk : public Extension {
   NetworkSdkOptions options_;
   std::map<std::string, bool> loaded_;
   ExtensionCallback listener_;
+};
+
+// The stand-in of a native bridge whose command operations ("Chartboost",
+// "Fyber") each reach one network's SDK on the native side: a call hands its
+// first argument, the command, to that network's NetworkSdk as the operation
+// and the rest as its arguments, and returns what the SDK returned (so a
+// readiness command answers at once). Reports go where the SDK's go, in the
+// same form as the network's plugin would send them.
+//
+//   auto bridge = rt.extensions().add<BridgeSdk>("toviraLib");
+//   auto fyber = bridge->route("Fyber", {.event_name = "FyberEvent", .provider = "fyber", ...});
+//   bridge->call("Fyber", {"load_interstitial"});  // fyber->calls_of("load_interstitial")
+class BridgeSdk : public Extension {
+ public:
+  using Extension::Extension;
+  ~BridgeSdk() override;
+
+  // Serves `operation` with a network SDK of those options (replacing one).
+  std::shared_ptr<NetworkSdk> route(const std::string& operation, NetworkSdkOptions options);
+  // The SDK behind `operation`, or nothing.
+  std::shared_ptr<NetworkSdk> sdk(const std::string& operation) const;
+
+  bool offers(const std::string& operation) const override { return routes_.contains(operation); }
+
+ protected:
+  Json handle(const std::string& operation, const Json& args, const ExtensionCallback& callback) override;
+
+ private:
+  std::map<std::string, std::shared_ptr<NetworkSdk>> routes_;
 };
 
 }  // namespace pf

@@ -173,6 +173,8 @@ DishPtr SinkMinigame::new_item(const std::string& kind) {
 void SinkMinigame::come_in(const DishPtr& dish) {
   auto r = room.lock();
   const auto& e = r->module.screen;
+  // The resting sponge stays on top: a dish slides in under it, not over it.
+  if (auto* p = sponge->parent()) p->toFront(sponge.get());
   dish->x = e.right + 150, dish->y = e.cy + 30;
   dish->set_scale(1.1);
   dish->start_transition(key("move_x"), dish, {{"x", e.cx}}, {.time = 1000});

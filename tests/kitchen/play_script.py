@@ -172,13 +172,13 @@ def sink(v):
         v.drag(SPONGE, MIDDLE, 1000)
         a, b = (MIDDLE[0] - 3, MIDDLE[1]), (MIDDLE[0] + 3, MIDDLE[1])
         v.drag(MIDDLE, a, 200)
+        rub = v.t
         for k in range(3):  # 900 moves rubbing the middle
             v.drag(a, b, 5000)
-            if dish == 3 and k == 1:
-                v.shot("sink_scrub.png", -200)
             a, b = b, a
-        if dish == 3:
-            v.shot("sink_clean.png", 200)
+        if dish in (2, 3):
+            v.shot(f"sink_scrub_{dish}.png", rub + 7000 - v.t)
+            v.shot(f"sink_clean_{dish}.png", rub + 13900 - v.t)
         # The clean dish's dirt fades, the water runs, the dish slides out
         # and the next one in.
         v.t += 500 + 1500 + 1000 + 300

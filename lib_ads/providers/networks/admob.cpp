@@ -26,11 +26,6 @@ J child_directed(const NetworkAdapter& a) { return on(a, "child_directed") ? J("
 J dff(const NetworkAdapter& a) { return on(a, "dff") ? J("dff") : J(); }
 const J kEmpty = "";
 
-double visible_width(NetworkAdapter& a) {
-  const auto& d = a.app().rt.display();
-  return d.contentWidth() - 2 * d.screenOriginX();
-}
-
 // The top safe-area inset in screen pixels, rounded up; 0 on "itunes".
 double top_inset(NetworkAdapter& a) {
   if (a.store() == "itunes") return 0;
@@ -50,12 +45,7 @@ std::vector<MappingRow> admob_rows() {
                   }});
 }
 
-J test_devices(const NetworkAdapter& a) {
-  J list = J::array();
-  if (const auto* d = a.utils().get_test_devices())
-    for (const auto& id : *d) list.push_back(id);
-  return list;
-}
+J test_devices(const NetworkAdapter& a) { return test_device_list(a.utils()); }
 
 void pause_admob(NetworkAdapter& a, bool flag) {
   a.debug(std::string("pause_admob ") + (flag ? "true" : "false"));

@@ -226,32 +226,11 @@ void ironsource_panel(PanelBuilder& panel, NetworkAdapter& a, Ironsource& v, con
       }
   }
   if (!v.banners) return;
-  // The banner position the banner buttons use, flipped by its own button.
-  auto position = std::make_shared<std::string>("top");
   panel.new_group();
-  panel.button("Banner pos: top", [&a, position](pf::ImageButton& b) {
-    *position = *position == "top" ? "bottom" : "top";
-    PanelBuilder::relabel(b, "Banner pos: " + *position);
-    a.debug("set banner pos: " + *position);
-  });
-  auto show = [&](const std::string& label, J extra, double step) {
-    panel.step(step);
-    panel.button(label, [&a, banner, extra, position](auto&) {
-      a.run("destroy_banner");
-      J p = {{"pid", F(banner, "pid")}, {"sid", F(banner, "sid")}, {"yAlign", *position}};
-      for (const auto& [k, val] : extra.items()) p[k] = val;
-      a.app().rt.timers().after(100, [&a, p] { a.run("load_banner", p); });
-    });
-  };
-  show("Show banner", J::object(), 31.25);
-  show("Show banner LARGE", {{"banner_size", "LARGE"}}, 25);
-  show("Show banner RECT", {{"banner_size", "RECTANGLE"}}, 25);
-  show("Show banner SMART", {{"banner_size", "SMART"}}, 25);
-  show("Show banner CUSTOM", {{"banner_size", "CUSTOM"}, {"banner_width", 400}, {"banner_height", 40}}, 25);
+  const auto position = add_banner_position_button(panel, a);
+  add_banner_show_buttons(panel, a, banner, position, 400, 40, 31.25);
   panel.step(31.25);
-  panel.button("Hide banner", [&a](auto&) { a.run("hide_banner"); });
-  panel.button("Unhide banner", [&a](auto&) { a.run("show_banner"); });
-  panel.button("Destroy banner", [&a](auto&) { a.run("destroy_banner"); });
+  add_banner_visibility_buttons(panel, a);
   add_banner_sticker_button(panel, a);
 }
 

@@ -1,12 +1,18 @@
 #pragma once
 // Small helpers the network tables share.
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/app.h"
+#include "lib_ads/lib_ads_utils.h"
 #include "lib_ads/providers/adapter.h"
 #include "lib_ads/providers/test_panel.h"
+#include "platform/display/display.h"
+#include "platform/runtime/runtime.h"
+#include "platform/widget/button.h"
 
 namespace duster::tables {
 
@@ -32,6 +38,13 @@ inline std::optional<double> number(const J& v) {
     if (!s.empty() && end && *end == '\0') return d;
   }
   return std::nullopt;
+}
+
+// The visible width: the content width less the horizontal screen origin on
+// both sides (the default width of a banner that fills the screen).
+inline double visible_width(const NetworkAdapter& a) {
+  const auto& d = a.app().rt.display();
+  return d.contentWidth() - 2 * d.screenOriginX();
 }
 
 inline J or_default(const J& v, J fallback) { return v.is_null() ? fallback : v; }
@@ -67,18 +80,21 @@ inline MappingRow row(std::string type, std::string status, std::string event, s
 }
 
 // The reports most networks map alike, by ad kind: an interstitial's
-// "opened" is its display; a banner's load answer is the banner's "show";
+// "opened" (or the `displayed_status` a network has in its place) is its
+// display, its "noads" passes the report's `info` on unless `noads_info` is
+// false; a banner's load answer is the banner's "show";
 // a rewarded video reports "show_video_started" and ends in one of
 // "show_video_finished" (reward earned), "show_video_error" or
 // "show_video_aborted". `cache`: its "loaded" and "noads" write the rewarded
 // cache.
-inline std::vector<MappingRow> interstitial_rows() {
+inline std::vector<MappingRow> interstitial_rows(const std::string& displayed_status = "opened",
+                                                 bool noads_info = true) {
   const std::string I = "interstitial_event";
   return {
       row("interstitial", "loaded", I, "preload", true, false, "interstitial_loaded"),
-      row("interstitial", "noads", I, "preload", false, true, "interstitial_noads"),
+      row("interstitial", "noads", I, "preload", false, noads_info, "interstitial_noads"),
       row("interstitial", "closed", I, "closed", {}, false, "interstitial_closed"),
-      row("interstitial", "opened", I, "displayed", {}, false, "interstitial_displayed"),
+      row("interstitial", displayed_status, I, "displayed", {}, false, "interstitial_displayed"),
       row("interstitial", "clicked", "", "", {}, false, "interstitial_clicked"),
   };
 }
@@ -92,18 +108,29 @@ inline std::vector<MappingRow> banner_rows() {
   };
 }
 
-inline std::vector<MappingRow> rewarded_rows(bool cache) {
+// The rewarded rows: "loaded" and "noads" always, then those of `statuses`
+// the network reports (the common five unless told), each with the one
+// meaning it has in every network ("show_video_cancelled" ends the video
+// unwatched, as "show_video_aborted" does).
+inline std::vector<MappingRow> rewarded_rows(bool cache,
+                                             const std::vector<std::string>& statuses = {
+                                                 "show_video_finished", "show_video_error", "show_video_aborted",
+                                                 "show_video_started", "clicked"}) {
   const std::string V = "video_event";
   auto cached = [cache](bool v) { return cache ? std::optional<bool>(v) : std::nullopt; };
-  return {
+  std::vector<MappingRow> rows = {
       row("rewardedVideo", "loaded", V, "preload", true, false, "rewarded_loaded", cached(true)),
       row("rewardedVideo", "noads", V, "preload", false, false, "rewarded_noads", cached(false)),
-      row("rewardedVideo", "show_video_finished", V, "playback_ended", true, false, "rewarded_finished"),
-      row("rewardedVideo", "show_video_error", V, "playback_ended", false, false, "rewarded_error"),
-      row("rewardedVideo", "show_video_aborted", V, "playback_ended", false, false, "rewarded_aborted"),
-      row("rewardedVideo", "show_video_started", V, "displayed", {}, false, "rewarded_displayed"),
-      row("rewardedVideo", "clicked", "", "", {}, false, "rewarded_clicked"),
   };
+  for (const auto& s : statuses) {
+    if (s == "show_video_finished") rows.push_back(row("rewardedVideo", s, V, "playback_ended", true, false, "rewarded_finished"));
+    else if (s == "show_video_error") rows.push_back(row("rewardedVideo", s, V, "playback_ended", false, false, "rewarded_error"));
+    else if (s == "show_video_aborted") rows.push_back(row("rewardedVideo", s, V, "playback_ended", false, false, "rewarded_aborted"));
+    else if (s == "show_video_cancelled") rows.push_back(row("rewardedVideo", s, V, "playback_ended", false, false, "rewarded_cancelled"));
+    else if (s == "show_video_started") rows.push_back(row("rewardedVideo", s, V, "displayed", {}, false, "rewarded_displayed"));
+    else if (s == "clicked") rows.push_back(row("rewardedVideo", s, "", "", {}, false, "rewarded_clicked"));
+  }
+  return rows;
 }
 
 // The rows of several kinds, in the order given.
@@ -111,6 +138,77 @@ inline std::vector<MappingRow> rows_of(std::initializer_list<std::vector<Mapping
   std::vector<MappingRow> out;
   for (const auto& k : kinds) out.insert(out.end(), k.begin(), k.end());
   return out;
+}
+
+// The store's test-device list as the plugins take it.
+inline J test_device_list(const LibAdsUtils& utils) {
+  J list = J::array();
+  if (const auto* d = utils.get_test_devices())
+    for (const auto& id : *d) list.push_back(id);
+  return list;
+}
+
+inline std::string flag_text(bool b) { return b ? "true" : "false"; }
+
+// ---- panel rows that try banners by hand --------------------------------------
+
+// "Banner pos: top": flips the position the show buttons use between "top"
+// and "bottom" and relabels itself. Returns that position.
+inline std::shared_ptr<std::string> add_banner_position_button(PanelBuilder& panel, NetworkAdapter& a) {
+  auto position = std::make_shared<std::string>("top");
+  panel.button("Banner pos: top", [&a, position](pf::ImageButton& b) {
+    *position = *position == "top" ? "bottom" : "top";
+    PanelBuilder::relabel(b, "Banner pos: " + *position);
+    a.debug("set banner pos: " + *position);
+  });
+  return position;
+}
+
+// "Show banner" and its sizes LARGE, RECT, SMART and CUSTOM (of the given
+// width and height): each destroys the banner and, 100 ms later, loads one
+// of the `pid` and `sid` of `banner` at the position. `first_step`: the
+// space above the first of them.
+inline void add_banner_show_buttons(PanelBuilder& panel, NetworkAdapter& a, const J& banner,
+                                    const std::shared_ptr<std::string>& position, double custom_width,
+                                    double custom_height, double first_step = 25) {
+  auto show = [&](const std::string& label, J extra, double step) {
+    panel.step(step);
+    panel.button(label, [&a, banner, extra, position](auto&) {
+      a.run("destroy_banner");
+      J p = {{"pid", F(banner, "pid")}, {"sid", F(banner, "sid")}, {"yAlign", *position}};
+      for (const auto& [k, val] : extra.items()) p[k] = val;
+      a.app().rt.timers().after(100, [&a, p] { a.run("load_banner", p); });
+    });
+  };
+  show("Show banner", J::object(), first_step);
+  show("Show banner LARGE", {{"banner_size", "LARGE"}}, 25);
+  show("Show banner RECT", {{"banner_size", "RECTANGLE"}}, 25);
+  show("Show banner SMART", {{"banner_size", "SMART"}}, 25);
+  show("Show banner CUSTOM", {{"banner_size", "CUSTOM"}, {"banner_width", custom_width}, {"banner_height", custom_height}},
+       25);
+}
+
+// The labels of a panel's three rewarded buttons and its readiness line.
+struct RewardedButtons {
+  std::string load = "Load Rewarded", show = "Show Rewarded", ready = "Rewarded Ready", line = "video ready: ";
+  bool show_with_params = true;  // the show gets the parameters too
+};
+
+// Load, show and readiness of a rewarded video with `params`.
+inline void add_rewarded_buttons(PanelBuilder& panel, NetworkAdapter& a, const J& params,
+                                 const RewardedButtons& b = {}) {
+  panel.button(b.load, [&a, params](auto&) { a.run("load_rewarded_video", params); });
+  panel.button(b.show, [&a, params, with = b.show_with_params](auto&) {
+    a.run("show_rewarded_video", with ? params : J());
+  });
+  panel.button(b.ready, [&a, params, line = b.line](auto&) { a.debug(line + flag_text(a.rewarded_ready(params))); });
+}
+
+// "Hide banner", "Unhide banner", "Destroy banner".
+inline void add_banner_visibility_buttons(PanelBuilder& panel, NetworkAdapter& a) {
+  panel.button("Hide banner", [&a](auto&) { a.run("hide_banner"); });
+  panel.button("Unhide banner", [&a](auto&) { a.run("show_banner"); });
+  panel.button("Destroy banner", [&a](auto&) { a.run("destroy_banner"); });
 }
 
 // The panel of the networks whose buttons only drive their own operations,
@@ -151,11 +249,7 @@ inline void plain_panel(PanelBuilder& panel, NetworkAdapter& a, const PlainPanel
   }
   if (p.rewarded) {
     panel.new_group();
-    panel.button("Load Rewarded", [&a, rewarded = *p.rewarded](auto&) { a.run("load_rewarded_video", rewarded); });
-    panel.button("Show Rewarded", [&a, rewarded = *p.rewarded](auto&) { a.run("show_rewarded_video", rewarded); });
-    panel.button("Rewarded Ready", [&a, rewarded = *p.rewarded, text](auto&) {
-      a.debug("video ready: " + text(a.rewarded_ready(rewarded)));
-    });
+    add_rewarded_buttons(panel, a, *p.rewarded);
   }
 }
 

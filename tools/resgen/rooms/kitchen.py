@@ -6,6 +6,8 @@ and the sink close-up. Flat bright shapes; foods and small objects are
 emoji (tools/manifest/kitchen.txt); shapes: kitchen.geometry.json."""
 import math
 
+from PIL import Image, ImageFilter
+
 from .. import geometry
 from ..art import SS, Canvas, darker, lighter, mix, rgba
 from ..painters import painter, seeded
@@ -96,18 +98,21 @@ def p_kitchen_bg(c, e):
 
 @painter("kitchen_table")
 def p_kitchen_table(c, e):
-    """The room's table: part=base (legs and body) or top colour=blue|green|orange."""
+    """The room's table: part=base (legs and body) or top colour=blue|green|orange.
+    The top lies about the picture's middle, where the room's table stain
+    (200 x 80 at the table's centre) sits on it."""
     w, h = c.w, c.h
+    top_y = 0.47
     if e.opt("part", "base") == "base":
         for x in (0.18, 0.82):
-            c.rect(w * x - 7, h * 0.35, 14, h * 0.62, darker(WOOD, 0.2), r=5)
-        c.rect(w * 0.08, h * 0.3, w * 0.84, h * 0.14, darker(WOOD, 0.1), r=6)
+            c.rect(w * x - 7, h * (top_y + 0.05), 14, h * (0.92 - top_y), darker(WOOD, 0.2), r=5)
+        c.rect(w * 0.08, h * top_y, w * 0.84, h * 0.14, darker(WOOD, 0.1), r=6)
         c.ellipse(w / 2, h * 0.97, w * 0.42, h * 0.03, rgba("#000000", 0.15))
         return
     top = TABLE_TOPS[e.opt("colour", "blue")]
-    c.ellipse(w / 2, h * 0.3, w * 0.49, h * 0.12, darker(top, 0.25))
-    c.ellipse(w / 2, h * 0.27, w * 0.48, h * 0.11, top)
-    c.ellipse(w * 0.38, h * 0.24, w * 0.2, h * 0.03, lighter(top, 0.4))
+    c.ellipse(w / 2, h * (top_y + 0.03), w * 0.49, h * 0.12, darker(top, 0.25))
+    c.ellipse(w / 2, h * top_y, w * 0.48, h * 0.11, top)
+    c.ellipse(w * 0.38, h * (top_y - 0.03), w * 0.2, h * 0.03, lighter(top, 0.4))
 
 
 @painter("kitchen_lamp")
@@ -405,7 +410,19 @@ def p_kitchen_sink_plate(c, e):
 
 @painter("kitchen_pan")
 def p_kitchen_pan(c, e):
-    """The pan seen from above, its handle to the lower right."""
+    """The pan seen from above, its handle to the lower right; part=shadow
+    paints its soft shadow (on the larger shadow picture, centred alike),
+    the pan's own outline a little down and right."""
+    if e.opt("part", "pan") == "shadow":
+        pan = Canvas(c.w, c.h)
+        r, cx, cy = 197 * 0.47, c.w / 2 + 5, c.h / 2 + 7
+        pan.line([(cx + r * 0.7, cy + r * 0.7), (cx + 121 - 12, cy + 98.5 - 12)], "#000000", 18)
+        pan.circle(cx, cy, r, "#000000")
+        a = pan.im.getchannel("A").filter(ImageFilter.GaussianBlur(5 * SS)).point(lambda v: int(v * 0.35))
+        shadow = Image.new("RGBA", pan.im.size, (0, 0, 0, 0))
+        shadow.putalpha(a)
+        c.im.alpha_composite(shadow)
+        return
     w, h = c.w, c.h
     r = h * 0.47
     cx, cy = w / 2, h / 2
