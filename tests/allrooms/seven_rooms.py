@@ -2,7 +2,7 @@
 """Writes the game binary's --script of one run that serves a customer in
 each of the seven rooms, one after another, as its ctest runs it:
 
-    python3 tests/allrooms/seven_rooms.py build/dusterlings tests/allrooms [SEED]
+    python3 tests/allrooms/seven_rooms.py build/dusterlings tests/allrooms [SEED, 7]
 
 The street's customers come in the order the seed and the run's own draws
 give, so the script is written in steps: each step plays the script so far
@@ -17,10 +17,12 @@ back arrow, the win popup and back to the town.
 A customer none of whose wishes it can play is sent home (into the room
 and straight out by the back arrow), which brings a new one.
 
-Not yet wired into a ctest: no seed has been found for which every step
-passes (the toilet's hand-written play and the living room's towel fan do
-not hold for every visit's draws); a failing step says which and leaves
-the script so far in partial.script.
+Not every seed gets through: the garage is served only through the tires,
+the garden only through the dog house, the kitchen only through the
+fridge, and the living room's towel fan does not finish every visit's
+stains. A failing step says which and leaves the script so far in
+partial.script. Seed 7 passes (seven_rooms.script, checked by
+check_run.py in the ctest).
 
 The mini-games are played as each room's own scripted visit plays them:
 where that play does not depend on the visit's draws, its lines are taken
@@ -29,6 +31,7 @@ garage's tires follow the room's generator and solver.
 """
 import atexit
 import importlib.util
+import math
 import os
 import re
 import sys
@@ -55,6 +58,16 @@ ENTER = 5000  # from the tap on a customer to the room's first touch
 
 
 class Run(living.Visit):
+    def run(self, run_for):
+        # The living room's steps add screenshots, which make the binary
+        # draw every frame: the steps' runs go without them.
+        kept = self.lines
+        self.lines = [l for l in kept if " screenshot " not in l]
+        try:
+            return super().run(run_for)
+        finally:
+            self.lines = kept
+
     def run_to(self, extra=200):
         return self.run(self.t + extra)
 
@@ -138,8 +151,19 @@ def attic(v, wished):
 
 
 def toilet(v, wished):
-    # Five germs sprayed, the plunger pumped, the stains brushed off, OK.
-    replay(v, segment("bathroom/toilet_playthrough.script", 11501, 84500, origin=11500), 2000)
+    # The five germs sit on a ring round the bowl at angles the visit
+    # draws: the spray is carried from its place to points all round the
+    # ring until it is done. Then, as the toilet's scripted visit plays
+    # them, the plunger pumped and the stains brushed off, OK.
+    script = "bathroom/toilet_playthrough.script"
+    replay(v, segment(script, 18000, 18000, origin=11500), 2000)  # the toilet's sign
+    start_n = len(v.lines)
+    for k in range(30):
+        a = math.radians(12 * k)
+        v.drag((425, 160), (255 + 67.5 * math.sin(a), 252 + 82.5 * math.cos(a)), 2000, 600)
+    trim_drags(v, start_n, r"GAME ROOM.*Prev tool: spray")
+    v.t += 1100
+    replay(v, segment(script, 33500, 84500), 2000)
 
 
 def garage_tires(v, wished):
@@ -174,7 +198,7 @@ def fridge(v, wished):
 def livingroom(v, wished):
     v.t += ENTER
     living.towel_stage(v)
-    for m, play in ((2, living.clock), (3, living.sofa), (1, living.fireplace)):
+    for m, play in ((2, living.clock), (1, living.fireplace), (3, living.sofa)):
         if m in wished:
             play(v, "/tmp/allrooms_livingroom")
             return
@@ -212,7 +236,7 @@ PLAYS = {
     "garage": {2: garage_tires},
     "garden": {3: dog_house},
     "kitchen": {1: fridge},
-    "livingroom": {2: livingroom, 3: livingroom, 1: livingroom},
+    "livingroom": {2: livingroom, 1: livingroom, 3: livingroom},
     "bedroom": {1: bedroom},
 }
 
@@ -319,7 +343,7 @@ def visit_town(v, served):
 
 def main():
     binary, outdir = sys.argv[1], sys.argv[2]
-    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 1
+    seed = int(sys.argv[3]) if len(sys.argv) > 3 else 7
     os.environ.update(SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy", ALL_PROXY="http://127.0.0.1:9",
                       NO_PROXY="127.0.0.1,localhost")
     v = Run(binary, seed, ())
