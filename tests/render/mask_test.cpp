@@ -245,8 +245,8 @@ TEST_P(MaskRenderTest, MaskLayersAreReusedBoundedAndGivenBack) {
   EXPECT_EQ(sdl->mask_layers(), 0u);
 }
 
-// A masked picture that stays as it was is laid over from the layer it was
-// drawn into before; any change to what it draws shows on the next frame.
+// A masked picture that stays as it was for some frames shows every change
+// to what it draws on the next frame.
 TEST_P(MaskRenderTest, AStillMaskedPictureShowsEveryChangeToIt) {
   auto g = display->new_group();
   g->x = 240, g->y = 160;
@@ -274,7 +274,7 @@ TEST_P(MaskRenderTest, AStillMaskedPictureShowsEveryChangeToIt) {
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
-    for (int frame = 0; frame < 3; ++frame) draw();  // still: kept from the second frame on
+    for (int frame = 0; frame < 3; ++frame) draw();  // still
     c.make();
     draw();
     expect(200, 160, c.left, 24);
