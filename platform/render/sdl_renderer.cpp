@@ -117,8 +117,17 @@ SdlRenderer::~SdlRenderer() {
 void SdlRenderer::begin() {
   if (!renderer_) return;
   ++frame_;
-  // Layers that no mask used for two seconds of frames (a scene that left,
-  // a mask that shrank) are given back. Slots stay where they are.
+  // A kept layer whose node did not draw in the last frame goes back to the
+  // pool; layers that no mask used for two seconds of frames (a scene that
+  // left, a mask that shrank) are given back. Slots stay where they are.
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    if (!it->second.who.expired() && it->second.used + 1 >= frame_) {
+      ++it;
+      continue;
+    }
+    unkeep(it->second);
+    it = kept_.erase(it);
+  }
   for (Layer& l : layers_)
     if (l.tex && !l.busy && l.used + 120 <= frame_) {
       SDL_DestroyTexture(l.tex);
@@ -205,6 +214,8 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
 void SdlRenderer::set_drawer(const std::string& kind, Drawer fn) {
   drawers_[kind] = std::move(fn);
   drawer_cache_.clear();
+  for (auto& e : kept_) unkeep(e.second);  // drawn by the former drawer
+  kept_.clear();
 }
 
 SdlRenderer::Drawer SdlRenderer::drawer(const std::string& kind) const {
@@ -306,7 +317,7 @@ void SdlRenderer::draw_range(const DrawList& list, size_t from, size_t to, SDL_T
   }
   for (size_t k = next; k < ready_.size(); ++k) {  // every layer drawn ahead was laid over; be safe
     Layer& l = layers_[ready_[k].second];
-    l.busy = false;
+    if (!l.kept) l.busy = false;
     ahead_area_ -= int64_t{layers_[ready_[k].second].w} * layers_[ready_[k].second].h;
   }
   ready_.resize(ahead);
@@ -324,17 +335,84 @@ size_t SdlRenderer::mask_end(const DrawList& list, size_t begin) {
 size_t SdlRenderer::paint_layer(const DrawList& list, size_t begin, size_t end) {
   const DrawItem& item = list.items[begin];
   const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
+  Kept* kept = nullptr;
+  if (gpu_masks_ && still_content(list, begin, end)) {
+    // What the node draws is what it drew in its last frame: a layer kept
+    // from then still holds it. The second still frame keeps its layer.
+    auto self = item.node->weak_from_this();
+    Kept& k = kept_[item.node];
+    if (k.who.owner_before(self) || self.owner_before(k.who) || k.who.expired()) {
+      unkeep(k);
+      k = {self};
+    }
+    const bool same = k.sig == sig_ && k.refs.size() == refs_.size() &&
+                      std::equal(k.refs.begin(), k.refs.end(), refs_.begin(), [](const auto& a, const auto& b) {
+                        return !a.expired() && !a.owner_before(b) && !b.owner_before(a);
+                      });
+    k.used = frame_;
+    if (same && k.layer != kNoLayer) {
+      layers_[k.layer].used = frame_;
+      return k.layer;
+    }
+    unkeep(k);
+    if (same && kept_area_ + int64_t{r.w} * r.h <= int64_t{list.target_w} * list.target_h) kept = &k;
+    k.sig.swap(sig_);
+    k.refs.swap(refs_);
+  }
   // The software renderer's layers keep the target's size (see draw_tree).
-  const size_t layer = gpu_masks_ ? acquire_layer(r.w, r.h, list.target_w, list.target_h)
-                                   : acquire_layer(list.target_w, list.target_h, list.target_w, list.target_h);
+  const size_t layer = gpu_masks_ ? acquire_layer(r.w, r.h) : acquire_layer(list.target_w, list.target_h);
   if (layer == kNoLayer) return kNoLayer;
   SDL_Texture* tex = layers_[layer].tex;
   draw_range(list, begin + 1, end, tex, gpu_masks_ ? Origin{r.x, r.y} : Origin{}, &r);
   if (!gpu_masks_) mask_on_cpu(item, r, tex);
+  if (kept) {
+    kept->layer = layer;
+    layers_[layer].kept = true;
+    kept_area_ += int64_t{layers_[layer].w} * layers_[layer].h;
+  }
   return layer;
 }
 
-size_t SdlRenderer::acquire_layer(int w, int h, int whole_w, int whole_h) {
+void SdlRenderer::unkeep(Kept& k) {
+  if (k.layer == kNoLayer) return;
+  Layer& l = layers_[k.layer];
+  l.kept = l.busy = false;
+  kept_area_ -= int64_t{l.w} * l.h;
+  k.layer = kNoLayer;
+}
+
+bool SdlRenderer::still_content(const DrawList& list, size_t begin, size_t end) {
+  // Only plain images: everything their drawing reads is here. Nodes and
+  // textures are held weakly, so that one made at a freed one's address
+  // is not taken for it.
+  sig_.clear();
+  refs_.clear();
+  const PixelRect& r = list.clips[static_cast<size_t>(list.items[begin].region)];
+  sig_.insert(sig_.end(), {double(r.x), double(r.y), double(r.w), double(r.h)});
+  for (size_t i = begin + 1; i < end; ++i) {
+    const DrawItem& item = list.items[i];
+    if (std::strcmp(item.kind, "image") != 0) return false;
+    const auto* img = dynamic_cast<const ImageNode*>(item.node);
+    if (!img) return false;
+    if (const NodeLook* look = look_if(*img);
+        look && (look->filter != ColorFilter::None || look->blur > 0 || look->effect || look->fill ||
+                 look->corners.any() || look->erase || (look->mask && img != list.items[begin].node)))
+      return false;
+    const Bounds b = img->local_bounds();
+    const PixelRect c = item.clip < 0 ? PixelRect{} : list.clips[static_cast<size_t>(item.clip)];
+    const Color& f = img->fill;
+    sig_.insert(sig_.end(), {item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty, item.alpha, f.r, f.g, f.b,
+                             f.a, double(static_cast<int>(img->blendMode)), b.xMin, b.yMin, b.xMax, b.yMax,
+                             double(img->src_x), double(img->src_y), double(img->src_w), double(img->src_h),
+                             double(img->texture ? img->texture->version : 0), double(c.x), double(c.y), double(c.w),
+                             double(c.h)});
+    refs_.push_back(img->weak_from_this());
+    refs_.push_back(img->texture);
+  }
+  return true;
+}
+
+size_t SdlRenderer::acquire_layer(int w, int h) {
   // The smallest free layer that holds w x h; sizes go up in steps of 64
   // pixels, so that a mask that grows a little keeps its layer.
   size_t best = kNoLayer;
@@ -345,18 +423,7 @@ size_t SdlRenderer::acquire_layer(int w, int h, int whole_w, int whole_h) {
   }
   if (best == kNoLayer) {
     // None holds it: a free layer too small makes way for a larger one.
-    // Sizes are powers of two from 64 up to the target's own size: the
-    // SDL renderer keeps a framebuffer for every size of target texture it
-    // has seen, holding on to the last texture of that size, so a layer that
-    // followed a mask's size exactly would leave one texture behind for
-    // every size the mask passed through.
-    auto step = [](int need, int whole) {
-      const int top = std::max(64, (whole + 63) / 64 * 64);
-      int v = 64;
-      while (v < need && v < top) v *= 2;
-      return std::min(v, top);
-    };
-    int nw = std::max(w, step(w, whole_w)), nh = std::max(h, step(h, whole_h));
+    int nw = (w + 63) / 64 * 64, nh = (h + 63) / 64 * 64;
     for (size_t i = 0; i < layers_.size() && best == kNoLayer; ++i)
       if (!layers_[i].busy) best = i;
     if (best == kNoLayer) {
@@ -392,7 +459,7 @@ size_t SdlRenderer::mask_layers() const {
 
 void SdlRenderer::lay_over(const DrawItem& item, const DrawList& list, size_t index, Origin at) {
   Layer& layer = layers_[index];
-  layer.busy = false;
+  if (!layer.kept) layer.busy = false;
   const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
   SDL_Rect dst{r.x - at.x, r.y - at.y, r.w, r.h};
   SDL_RenderSetClipRect(renderer_, &dst);

@@ -21,8 +21,10 @@
 // left out, cells that show fully are one quad, the rest is split until it
 // is within two levels of 255 of the mask). The layers drawn ahead of one
 // list stay within twice the target's area; masks beyond that are drawn in
-// turn, each into a layer freed by the one before. A layer that no mask
-// used for two seconds of frames is destroyed.
+// turn, each into a layer freed by the one before. A masked node whose
+// content is plain images that stayed exactly as they were in its last
+// frame keeps its layer (within one target's area in all) and is only laid
+// over. A layer that no mask used for two seconds of frames is destroyed.
 // Elsewhere (SDL's software renderer) the layer has the target's size, its
 // pixels inside the mask's bounds are read back and multiplied by the
 // mask's coverage, worked out from the mask's own pixels and kept per node
@@ -122,9 +124,11 @@ class SdlRenderer : public Renderer {
   // Lays a painted layer over the current target through the item's mask
   // and frees it.
   void lay_over(const DrawItem& item, const DrawList& list, size_t layer, Origin at);
-  // A free layer of at least w x h on a target of whole_w x whole_h, made
-  // busy; kNoLayer on failure.
-  size_t acquire_layer(int w, int h, int whole_w, int whole_h);
+  // True when the items inside the mask opened at `begin` are plain images
+  // (the masked node aside, no look), with their signature in sig_, refs_.
+  bool still_content(const DrawList& list, size_t begin, size_t end);
+  // A free layer of at least w x h, made busy; kNoLayer on failure.
+  size_t acquire_layer(int w, int h);
   static constexpr size_t kNoLayer = static_cast<size_t>(-1);
   // The mask's mesh in its pixel coordinates, made once per mask.
   struct MaskMesh {
@@ -162,8 +166,24 @@ class SdlRenderer : public Renderer {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
     bool busy = false;
+    bool kept = false;  // holds a still node's drawing (busy while kept)
     uint64_t used = 0;  // the frame it last served
   };
+  // A masked node that drew the same as in its last frame keeps its layer
+  // (within one target's area in all): the next still frame lays it over
+  // without drawing into it.
+  struct Kept {
+    std::weak_ptr<const Node> who;
+    std::vector<double> sig;
+    std::vector<std::weak_ptr<const void>> refs;
+    size_t layer = kNoLayer;
+    uint64_t used = 0;
+  };
+  std::unordered_map<const Node*, Kept> kept_;
+  void unkeep(Kept& k);  // its layer back to the pool
+  int64_t kept_area_ = 0;
+  std::vector<double> sig_;
+  std::vector<std::weak_ptr<const void>> refs_;
   std::vector<Layer> layers_;
   std::vector<std::pair<size_t, size_t>> ready_;
   int64_t ahead_area_ = 0;  // pixels of the layers drawn ahead and not yet laid over
