@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #include "platform/core/log.h"
@@ -84,12 +83,15 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
                                                     SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   if (SDL_SetRenderDrawBlendMode(renderer_, screen) == 0) screen_blend_ = screen;
 
-  // A masked layer, premultiplied, goes over with "one, one minus alpha",
-  // scaled by the mask through its mesh's vertex colours.
+  // Masks multiply the layer's colour and alpha by the mask's alpha; the
+  // layer, premultiplied by then, is laid over with "one, one minus alpha".
+  mask_blend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                           SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   over_blend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
                                            SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
                                            SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-  gpu_masks_ = SDL_SetRenderDrawBlendMode(renderer_, over_blend_) == 0;
+  gpu_masks_ = SDL_SetRenderDrawBlendMode(renderer_, mask_blend_) == 0 &&
+               SDL_SetRenderDrawBlendMode(renderer_, over_blend_) == 0;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
   placeholder_ = make_checker();
@@ -116,43 +118,14 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::begin() {
   if (!renderer_) return;
-  ++frame_;
-  // A kept layer whose node did not draw in the last frame goes back to the
-  // pool; layers that no mask used for two seconds of frames (a scene that
-  // left, a mask that shrank) are given back. Slots stay where they are.
-  for (auto it = kept_.begin(); it != kept_.end();) {
-    if (!it->second.who.expired() && it->second.used + 1 >= frame_) {
-      ++it;
-      continue;
-    }
-    unkeep(it->second);
-    it = kept_.erase(it);
-  }
-  for (Layer& l : layers_)
-    if (l.tex && !l.busy && l.used + 120 <= frame_) {
-      SDL_DestroyTexture(l.tex);
-      l = {};
-    }
   SDL_SetRenderTarget(renderer_, nullptr);
   if (follow_window_) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && (w != display_.window_width() || h != display_.window_height()))
       display_.set_window_size(w, h);
   }
-  // Cleared with the first drawing onto the window: the layers that masks
-  // draw ahead come before it, and the clear joins the frame's own drawing
-  // instead of being a pass of its own before them.
-  clear_window_ = true;
-}
-
-void SdlRenderer::clear_window() {
-  if (!clear_window_) return;
-  clear_window_ = false;
-  SDL_Texture* was = SDL_GetRenderTarget(renderer_);
-  if (was) SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
-  if (was) SDL_SetRenderTarget(renderer_, was);
 }
 
 void SdlRenderer::draw(const Node& root) {
@@ -160,9 +133,7 @@ void SdlRenderer::draw(const Node& root) {
 }
 
 void SdlRenderer::present() {
-  if (!renderer_) return;
-  clear_window();
-  SDL_RenderPresent(renderer_);
+  if (renderer_) SDL_RenderPresent(renderer_);
 }
 
 std::shared_ptr<Texture> SdlRenderer::capture() {
@@ -194,6 +165,8 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
   DrawList& list = *lists_[depth_++];
   list.clear();
   build_draw_list(root, to_target, w, h, list);
+  int clip = -2;  // none set yet
+  const size_t open_before = open_.size();
   if (!gpu_masks_) {
     // SDL's software renderer drops an image scaled up a lot whose copy is
     // clipped to a small rectangle (its source shrinks below one pixel), so
@@ -204,7 +177,24 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
     for (const DrawItem& item : list.items)
       if (item.kind == kMaskBegin) list.unclipped[static_cast<size_t>(item.region)] = item.clip < 0 ? -1 : list.unclipped[static_cast<size_t>(item.clip)];
   }
-  draw_range(list, 0, list.items.size(), target, {}, nullptr);
+  for (const DrawItem& item : list.items) {
+    if (item.kind == kMaskBegin || item.kind == kMaskEnd) {
+      if (item.kind == kMaskBegin) begin_mask(item, list, w, h);
+      else end_mask(item, list);
+      clip = -2;  // a change of target drops the clip
+      continue;
+    }
+    const Drawer* d = drawer_for(item.kind);
+    if (!d) continue;
+    if (item.clip != clip) set_clip(list, clip = item.clip);
+    uint64_t trees = trees_drawn_;
+    (*d)(*this, item);
+    if (trees != trees_drawn_) clip = -2;  // a nested tree reset the clip
+  }
+  while (open_.size() > open_before) {  // a list always closes its layers; be safe
+    layers_[open_.back().layer].busy = false;
+    open_.pop_back();
+  }
   --depth_;
   ++trees_drawn_;
   SDL_RenderSetClipRect(renderer_, nullptr);
@@ -214,8 +204,6 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
 void SdlRenderer::set_drawer(const std::string& kind, Drawer fn) {
   drawers_[kind] = std::move(fn);
   drawer_cache_.clear();
-  for (auto& e : kept_) unkeep(e.second);  // drawn by the former drawer
-  kept_.clear();
 }
 
 SdlRenderer::Drawer SdlRenderer::drawer(const std::string& kind) const {
@@ -234,398 +222,140 @@ const SdlRenderer::Drawer* SdlRenderer::drawer_for(const char* kind) {
   return it->second;
 }
 
-void SdlRenderer::set_clip(const DrawList& list, int clip, Origin at) {
+void SdlRenderer::set_clip(const DrawList& list, int clip) {
   if (clip >= 0 && static_cast<size_t>(clip) < list.unclipped.size()) clip = list.unclipped[static_cast<size_t>(clip)];
   if (clip < 0) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
   }
   const PixelRect& r = list.clips[static_cast<size_t>(clip)];
-  SDL_Rect rect{r.x - at.x, r.y - at.y, r.w, r.h};
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
   SDL_RenderSetClipRect(renderer_, &rect);
 }
 
 // ---- Masks ----
 
-void SdlRenderer::draw_range(const DrawList& list, size_t from, size_t to, SDL_Texture* target, Origin at,
-                             const PixelRect* clear) {
-  const size_t ahead = ready_.size();
-  if (gpu_masks_) {
-    // The layers of this range's masks first, while their pixels stay
-    // within twice the target's area; the rest are drawn in turn below.
-    const int64_t budget = 2 * int64_t{std::max(list.target_w, 1)} * std::max(list.target_h, 1);
-    for (size_t i = from; i < to; ++i) {
-      if (list.items[i].kind != kMaskBegin) continue;
-      const size_t end = mask_end(list, i);
-      const PixelRect& r = list.clips[static_cast<size_t>(list.items[i].region)];
-      if (ahead_area_ + int64_t{r.w} * r.h > budget) break;
-      const size_t layer = paint_layer(list, i, end);
-      if (layer != kNoLayer) {
-        ready_.push_back({i, layer});
-        ahead_area_ += int64_t{layers_[layer].w} * layers_[layer].h;
-      }
-      i = end;
-    }
+void SdlRenderer::begin_mask(const DrawItem& item, const DrawList& list, int w, int h) {
+  size_t i = 0;
+  while (i < layers_.size() && (layers_[i].busy || layers_[i].w != w || layers_[i].h != h)) ++i;
+  if (i == layers_.size()) {
+    Layer fresh{SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h), w, h};
+    if (!fresh.tex) log_.debug(kTag, std::string("cannot make a layer for a mask: ") + SDL_GetError());
+    layers_.push_back(fresh);
   }
-  SDL_SetRenderTarget(renderer_, target);
-  if (!target) clear_window();
-  if (clear) {
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    if (gpu_masks_) {
-      SDL_RenderClear(renderer_);  // the layer covers the mask's bounds: all of it, the quickest way
-    } else {
-      SDL_Rect rect{clear->x - at.x, clear->y - at.y, clear->w, clear->h};
-      SDL_RenderSetClipRect(renderer_, &rect);
-      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-      SDL_RenderFillRect(renderer_, &rect);
-    }
-  }
-  size_t next = ahead;
-  int clip = -2;  // none set yet
-  const bool moved = at.x != 0 || at.y != 0;
-  for (size_t i = from; i < to; ++i) {
-    const DrawItem& item = list.items[i];
-    if (item.kind == kMaskBegin) {
-      const size_t end = mask_end(list, i);
-      size_t layer = kNoLayer;
-      if (next < ready_.size() && ready_[next].first == i) {
-        layer = ready_[next++].second;
-        ahead_area_ -= int64_t{layers_[layer].w} * layers_[layer].h;
-      } else {
-        layer = paint_layer(list, i, end);
-        SDL_SetRenderTarget(renderer_, target);
-      }
-      if (layer != kNoLayer) lay_over(item, list, layer, at);
-      else draw_range(list, i + 1, end, target, at, nullptr);  // no layer to be had: unmasked
-      i = end;
-      clip = -2;  // a change of target drops the clip
-      continue;
-    }
-    if (item.kind == kMaskEnd) continue;
-    const Drawer* d = drawer_for(item.kind);
-    if (!d) continue;
-    if (item.clip != clip) set_clip(list, clip = item.clip, at);
-    uint64_t trees = trees_drawn_;
-    if (moved) {
-      DrawItem here = item;
-      here.m = Affine::translate(-at.x, -at.y) * item.m;
-      (*d)(*this, here);
-    } else {
-      (*d)(*this, item);
-    }
-    if (trees != trees_drawn_) clip = -2;  // a nested tree reset the clip
-  }
-  for (size_t k = next; k < ready_.size(); ++k) {  // every layer drawn ahead was laid over; be safe
-    Layer& l = layers_[ready_[k].second];
-    if (!l.kept) l.busy = false;
-    ahead_area_ -= int64_t{layers_[ready_[k].second].w} * layers_[ready_[k].second].h;
-  }
-  ready_.resize(ahead);
-}
-
-size_t SdlRenderer::mask_end(const DrawList& list, size_t begin) {
-  size_t end = begin + 1;
-  for (int open = 1; end < list.items.size(); ++end) {
-    if (list.items[end].kind == kMaskBegin) ++open;
-    if (list.items[end].kind == kMaskEnd && --open == 0) break;
-  }
-  return end;
-}
-
-size_t SdlRenderer::paint_layer(const DrawList& list, size_t begin, size_t end) {
-  const DrawItem& item = list.items[begin];
+  Layer& layer = layers_[i];
+  layer.busy = true;
+  open_.push_back({i, SDL_GetRenderTarget(renderer_)});
+  if (!layer.tex) return;  // draws unmasked onto the target below
+  SDL_SetRenderTarget(renderer_, layer.tex);
   const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
-  Kept* kept = nullptr;
-  if (gpu_masks_ && still_content(list, begin, end)) {
-    // What the node draws is what it drew in its last frame: a layer kept
-    // from then still holds it. The second still frame keeps its layer.
-    auto self = item.node->weak_from_this();
-    Kept& k = kept_[item.node];
-    if (k.who.owner_before(self) || self.owner_before(k.who) || k.who.expired()) {
-      unkeep(k);
-      k = {self};
-    }
-    const bool same = k.sig == sig_ && k.refs.size() == refs_.size() &&
-                      std::equal(k.refs.begin(), k.refs.end(), refs_.begin(), [](const auto& a, const auto& b) {
-                        return !a.expired() && !a.owner_before(b) && !b.owner_before(a);
-                      });
-    k.used = frame_;
-    if (same && k.layer != kNoLayer) {
-      layers_[k.layer].used = frame_;
-      return k.layer;
-    }
-    unkeep(k);
-    if (same && kept_area_ + int64_t{r.w} * r.h <= int64_t{list.target_w} * list.target_h) kept = &k;
-    k.sig.swap(sig_);
-    k.refs.swap(refs_);
-  }
-  // The software renderer's layers keep the target's size (see draw_tree).
-  const size_t layer = gpu_masks_ ? acquire_layer(r.w, r.h) : acquire_layer(list.target_w, list.target_h);
-  if (layer == kNoLayer) return kNoLayer;
-  SDL_Texture* tex = layers_[layer].tex;
-  draw_range(list, begin + 1, end, tex, gpu_masks_ ? Origin{r.x, r.y} : Origin{}, &r);
-  if (!gpu_masks_) mask_on_cpu(item, r, tex);
-  if (kept) {
-    kept->layer = layer;
-    layers_[layer].kept = true;
-    kept_area_ += int64_t{layers_[layer].w} * layers_[layer].h;
-  }
-  return layer;
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  SDL_RenderSetClipRect(renderer_, &rect);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderFillRect(renderer_, &rect);
 }
 
-void SdlRenderer::unkeep(Kept& k) {
-  if (k.layer == kNoLayer) return;
-  Layer& l = layers_[k.layer];
-  l.kept = l.busy = false;
-  kept_area_ -= int64_t{l.w} * l.h;
-  k.layer = kNoLayer;
-}
-
-bool SdlRenderer::still_content(const DrawList& list, size_t begin, size_t end) {
-  // Only plain images: everything their drawing reads is here. Nodes and
-  // textures are held weakly, so that one made at a freed one's address
-  // is not taken for it.
-  sig_.clear();
-  refs_.clear();
-  const PixelRect& r = list.clips[static_cast<size_t>(list.items[begin].region)];
-  sig_.insert(sig_.end(), {double(r.x), double(r.y), double(r.w), double(r.h)});
-  for (size_t i = begin + 1; i < end; ++i) {
-    const DrawItem& item = list.items[i];
-    if (std::strcmp(item.kind, "image") != 0) return false;
-    const auto* img = dynamic_cast<const ImageNode*>(item.node);
-    if (!img) return false;
-    if (const NodeLook* look = look_if(*img);
-        look && (look->filter != ColorFilter::None || look->blur > 0 || look->effect || look->fill ||
-                 look->corners.any() || look->erase || (look->mask && img != list.items[begin].node)))
-      return false;
-    const Bounds b = img->local_bounds();
-    const PixelRect c = item.clip < 0 ? PixelRect{} : list.clips[static_cast<size_t>(item.clip)];
-    const Color& f = img->fill;
-    sig_.insert(sig_.end(), {item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty, item.alpha, f.r, f.g, f.b,
-                             f.a, double(static_cast<int>(img->blendMode)), b.xMin, b.yMin, b.xMax, b.yMax,
-                             double(img->src_x), double(img->src_y), double(img->src_w), double(img->src_h),
-                             double(img->texture ? img->texture->version : 0), double(c.x), double(c.y), double(c.w),
-                             double(c.h)});
-    refs_.push_back(img->weak_from_this());
-    refs_.push_back(img->texture);
-  }
-  return true;
-}
-
-size_t SdlRenderer::acquire_layer(int w, int h) {
-  // The smallest free layer that holds w x h; sizes go up in steps of 64
-  // pixels, so that a mask that grows a little keeps its layer.
-  size_t best = kNoLayer;
-  for (size_t i = 0; i < layers_.size(); ++i) {
-    const Layer& l = layers_[i];
-    if (l.busy || l.w < w || l.h < h) continue;
-    if (best == kNoLayer || int64_t{l.w} * l.h < int64_t{layers_[best].w} * layers_[best].h) best = i;
-  }
-  if (best == kNoLayer) {
-    // None holds it: a free layer too small makes way for a larger one.
-    int nw = (w + 63) / 64 * 64, nh = (h + 63) / 64 * 64;
-    for (size_t i = 0; i < layers_.size() && best == kNoLayer; ++i)
-      if (!layers_[i].busy) best = i;
-    if (best == kNoLayer) {
-      layers_.emplace_back();
-      best = layers_.size() - 1;
-    } else {
-      nw = std::max(nw, layers_[best].w), nh = std::max(nh, layers_[best].h);
-      SDL_DestroyTexture(layers_[best].tex);
-    }
-    Layer& l = layers_[best];
-    l = {SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, nw, nh), nw, nh};
-    if (!l.tex) {
-      log_.debug(kTag, std::string("cannot make a layer for a mask: ") + SDL_GetError());
-      l = {};
-      return kNoLayer;
-    }
-    SDL_SetTextureScaleMode(l.tex, SDL_ScaleModeNearest);
-  }
-  layers_[best].busy = true;
-  layers_[best].used = frame_;
-  return best;
-}
-
-size_t SdlRenderer::mask_layer_bytes() const {
-  size_t bytes = 0;
-  for (const Layer& l : layers_) bytes += size_t{4} * static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
-  return bytes;
-}
-
-size_t SdlRenderer::mask_layers() const {
-  return static_cast<size_t>(std::count_if(layers_.begin(), layers_.end(), [](const Layer& l) { return l.tex; }));
-}
-
-void SdlRenderer::lay_over(const DrawItem& item, const DrawList& list, size_t index, Origin at) {
-  Layer& layer = layers_[index];
-  if (!layer.kept) layer.busy = false;
+void SdlRenderer::end_mask(const DrawItem& item, const DrawList& list) {
+  if (open_.empty()) return;
+  OpenLayer open = open_.back();
+  open_.pop_back();
+  Layer& layer = layers_[open.layer];
+  layer.busy = false;
+  if (!layer.tex) return;
   const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
-  SDL_Rect dst{r.x - at.x, r.y - at.y, r.w, r.h};
-  SDL_RenderSetClipRect(renderer_, &dst);
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  SDL_RenderSetClipRect(renderer_, &rect);
+  if (gpu_masks_) mask_on_gpu(item, r);
+  else mask_on_cpu(item, r, layer.tex);
+  SDL_SetRenderTarget(renderer_, open.below);
+  set_clip(list, item.clip);
+  SDL_SetTextureBlendMode(layer.tex, gpu_masks_ ? over_blend_ : SDL_BLENDMODE_BLEND);
   SDL_SetTextureColorMod(layer.tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(layer.tex, 255);
-  if (!gpu_masks_) {
-    // Multiplied already, with straight colour (mask_on_cpu).
-    SDL_SetTextureBlendMode(layer.tex, SDL_BLENDMODE_BLEND);
-    SDL_Rect src{r.x, r.y, r.w, r.h};
-    SDL_RenderCopy(renderer_, layer.tex, &src, &dst);
-    return;
-  }
-  const MaskUse& use = *look_if(*item.node)->mask;
-  const MaskMesh& mesh = mask_mesh(use.mask);
-  if (mesh.indices.empty()) return;
-  // Mask pixels -> the list's target; the layer's pixel (0, 0) lies at r's corner.
-  const Affine to_target = target_to_mask(use, item.m).inverse();
-  const double lw = layer.w, lh = layer.h;
-  const double x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
-  // Texture coordinates follow the position (and must lie in [0, 1]):
-  // triangles are cut to the mask's bounds on the target, which the layer
-  // covers, and those beyond them are left out.
-  auto add = [&](const Corner& c) {
-    const auto v = static_cast<Uint8>(std::clamp(c.v + 0.5, 0.0, 255.0));
-    vertices_.push_back({{static_cast<float>(c.x - at.x), static_cast<float>(c.y - at.y)},
-                         {v, v, v, v},
-                         {static_cast<float>(std::clamp((c.x - x0) / lw, 0.0, 1.0)),
-                          static_cast<float>(std::clamp((c.y - y0) / lh, 0.0, 1.0))}});
-    return static_cast<int>(vertices_.size()) - 1;
-  };
-  corners_.clear();
-  for (size_t i = 0; i < mesh.pos.size(); ++i) {
-    const Point q = to_target.apply(mesh.pos[i]);
-    corners_.push_back({q.x, q.y, double(mesh.value[i])});
-  }
-  vertices_.clear();
-  indices_.clear();
-  remap_.assign(mesh.pos.size(), -1);
-  std::vector<Corner> poly, next;
-  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
-    const int id[3] = {mesh.indices[t], mesh.indices[t + 1], mesh.indices[t + 2]};
-    const Corner* c[3] = {&corners_[static_cast<size_t>(id[0])], &corners_[static_cast<size_t>(id[1])],
-                          &corners_[static_cast<size_t>(id[2])]};
-    const double minx = std::min({c[0]->x, c[1]->x, c[2]->x}), maxx = std::max({c[0]->x, c[1]->x, c[2]->x});
-    const double miny = std::min({c[0]->y, c[1]->y, c[2]->y}), maxy = std::max({c[0]->y, c[1]->y, c[2]->y});
-    if (maxx <= x0 || minx >= x1 || maxy <= y0 || miny >= y1) continue;  // beyond the bounds
-    if (minx >= x0 && maxx <= x1 && miny >= y0 && maxy <= y1) {
-      for (int k = 0; k < 3; ++k) {
-        int& slot = remap_[static_cast<size_t>(id[k])];
-        if (slot < 0) slot = add(*c[k]);
-        indices_.push_back(slot);
-      }
-      continue;
-    }
-    // Cut by each edge of the bounds in turn; the value is affine over the
-    // triangle, so it is interpolated along the cut edges exactly.
-    poly.assign({*c[0], *c[1], *c[2]});
-    auto cut = [&](auto inside, auto cross) {
-      next.clear();
-      for (size_t k = 0; k < poly.size(); ++k) {
-        const Corner& p = poly[k];
-        const Corner& q = poly[(k + 1) % poly.size()];
-        const bool pin = inside(p), qin = inside(q);
-        if (pin) next.push_back(p);
-        if (pin != qin) {
-          const double s = cross(p, q);
-          next.push_back({p.x + s * (q.x - p.x), p.y + s * (q.y - p.y), p.v + s * (q.v - p.v)});
-        }
-      }
-      poly.swap(next);
-    };
-    cut([&](const Corner& p) { return p.x >= x0; }, [&](const Corner& p, const Corner& q) { return (x0 - p.x) / (q.x - p.x); });
-    cut([&](const Corner& p) { return p.x <= x1; }, [&](const Corner& p, const Corner& q) { return (x1 - p.x) / (q.x - p.x); });
-    cut([&](const Corner& p) { return p.y >= y0; }, [&](const Corner& p, const Corner& q) { return (y0 - p.y) / (q.y - p.y); });
-    cut([&](const Corner& p) { return p.y <= y1; }, [&](const Corner& p, const Corner& q) { return (y1 - p.y) / (q.y - p.y); });
-    if (poly.size() < 3) continue;
-    const int base = add(poly[0]);
-    int prev = add(poly[1]);
-    for (size_t k = 2; k < poly.size(); ++k) {
-      const int cur = add(poly[k]);
-      indices_.insert(indices_.end(), {base, prev, cur});
-      prev = cur;
-    }
-  }
-  if (indices_.empty()) return;
-  SDL_SetTextureBlendMode(layer.tex, over_blend_);
-  SDL_RenderGeometry(renderer_, layer.tex, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                     static_cast<int>(indices_.size()));
+  SDL_SetTextureScaleMode(layer.tex, SDL_ScaleModeNearest);
+  SDL_RenderCopy(renderer_, layer.tex, &rect, &rect);
 }
 
-const SdlRenderer::MaskMesh& SdlRenderer::mask_mesh(const std::shared_ptr<const Mask>& mask) {
-  {
-    const MaskMesh& mm = meshes_[mask.get()];
-    if (!mm.who.owner_before(mask) && !mask.owner_before(mm.who) && !mm.who.expired()) return mm;
-  }
-  if (meshes_.size() >= prune_meshes_at_) {
-    std::erase_if(meshes_, [&](const auto& e) { return e.first != mask.get() && e.second.who.expired(); });
-    prune_meshes_at_ = std::max<size_t>(16, 2 * meshes_.size());
-  }
-  MaskMesh& m = meshes_[mask.get()];
-  m = {};
-  m.who = mask;
-  // Grid points at the centres of the pixels -1..width (zeros beyond), so
-  // that the mask fades out over the half pixel beyond its edge, as a
-  // bilinear sample does.
-  const int gw = mask->width + 2, gh = mask->height + 2;
-  int size = 1;
-  while (size < std::max(gw, gh) - 1) size *= 2;
-  auto value = [&](int gx, int gy) { return static_cast<int>(mask->at(gx - 1, gy - 1)); };
-  // Summed tables over the grid points [0, n)^2: of values, and of points at 255.
-  const int n = size + 1;
-  const size_t stride = static_cast<size_t>(n) + 1;
-  std::vector<int64_t> sum(stride * stride), full(sum.size());
-  for (int y = 0; y < n; ++y)
-    for (int x = 0; x < n; ++x) {
-      const size_t i = static_cast<size_t>(y + 1) * stride + static_cast<size_t>(x + 1);
-      const int v = value(x, y);
-      sum[i] = v + sum[i - 1] + sum[i - stride] - sum[i - stride - 1];
-      full[i] = (v == 255) + full[i - 1] + full[i - stride] - full[i - stride - 1];
+Texture& SdlRenderer::mask_picture(const Mask& mask) {
+  if (!mask.picture) {
+    auto t = Texture::blank(mask.width + 2, mask.height + 2);
+    for (int y = 0; y < mask.height; ++y) {
+      uint8_t* p = t->row(y + 1) + 4;
+      for (int x = 0; x < mask.width; ++x, p += 4) p[0] = p[1] = p[2] = 255, p[3] = mask.at(x, y);
     }
-  auto area = [&](const std::vector<int64_t>& t, int x0, int y0, int x1, int y1) {  // points [x0, x1] x [y0, y1]
-    auto at = [&](int x, int y) { return t[static_cast<size_t>(y) * stride + static_cast<size_t>(x)]; };
-    return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
-  };
-  std::vector<int> index(static_cast<size_t>(n) * static_cast<size_t>(n), -1);
-  auto vertex = [&](int gx, int gy) {
-    int& slot = index[static_cast<size_t>(gy) * static_cast<size_t>(n) + static_cast<size_t>(gx)];
-    if (slot < 0) {
-      slot = static_cast<int>(m.pos.size());
-      m.pos.push_back({gx - 0.5, gy - 0.5});
-      m.value.push_back(static_cast<Uint8>(value(gx, gy)));
-    }
-    return slot;
-  };
-  auto emit = [&](int x0, int y0, int s) {
-    const int p0 = vertex(x0, y0), p1 = vertex(x0 + s, y0), p2 = vertex(x0 + s, y0 + s), p3 = vertex(x0, y0 + s);
-    m.indices.insert(m.indices.end(), {p0, p1, p2, p0, p2, p3});
-  };
-  // Within two levels of the mask at every grid point inside, drawn as the
-  // triangles (p0 p1 p2) and (p0 p2 p3).
-  auto flat_enough = [&](int x0, int y0, int s) {
-    const double v0 = value(x0, y0), v1 = value(x0 + s, y0), v2 = value(x0 + s, y0 + s), v3 = value(x0, y0 + s);
-    for (int j = 0; j <= s; ++j)
-      for (int i = 0; i <= s; ++i) {
-        const double u = double(i) / s, w = double(j) / s;
-        const double lin = u >= w ? v0 + (v1 - v0) * u + (v2 - v1) * w : v0 + (v2 - v3) * u + (v3 - v0) * w;
-        if (std::abs(lin - value(x0 + i, y0 + j)) > 2) return false;
-      }
-    return true;
-  };
-  // Cells of a quadtree: one that hides is left out, one that shows fully
-  // is one quad, any other is split until it is flat enough.
-  std::vector<std::array<int, 3>> cells{{0, 0, size}};
-  while (!cells.empty()) {
-    const auto [x0, y0, s] = cells.back();
-    cells.pop_back();
-    if (area(sum, x0, y0, x0 + s, y0 + s) == 0) continue;
-    if (area(full, x0, y0, x0 + s, y0 + s) == int64_t{s + 1} * (s + 1) || s == 1 || flat_enough(x0, y0, s)) {
-      emit(x0, y0, s);
-      continue;
-    }
-    const int h = s / 2;
-    cells.push_back({x0 + h, y0 + h, h}), cells.push_back({x0, y0 + h, h});
-    cells.push_back({x0 + h, y0, h}), cells.push_back({x0, y0, h});
+    mask.picture = std::move(t);
   }
-  return m;
+  return *mask.picture;
+}
+
+namespace {
+
+// The part of convex polygon `poly` on the side of the line a -> b where
+// `keep_left` says (left: cross product >= 0, y down).
+std::vector<Point> clip_half(const std::vector<Point>& poly, Point a, Point b, bool keep_left) {
+  auto side = [&](Point p) {
+    double c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+    return keep_left ? c : -c;
+  };
+  std::vector<Point> out;
+  for (size_t i = 0; i < poly.size(); ++i) {
+    Point p = poly[i], q = poly[(i + 1) % poly.size()];
+    double sp = side(p), sq = side(q);
+    if (sp >= 0) out.push_back(p);
+    if ((sp >= 0) != (sq >= 0)) {
+      double t = sp / (sp - sq);
+      out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+void SdlRenderer::mask_on_gpu(const DrawItem& item, const PixelRect& r) {
+  const MaskUse& use = *look_if(*item.node)->mask;
+  Texture& pic = mask_picture(*use.mask);
+  SDL_Texture* tex = gpu_texture(pic);
+  if (!tex) return;
+  SDL_SetTextureBlendMode(tex, mask_blend_);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  // The picture with its border, where the mask lies on the target.
+  const Affine to_target = target_to_mask(use, item.m).inverse();
+  const double w = use.mask->width, h = use.mask->height;
+  const Point corners[4] = {{-1, -1}, {w + 1, -1}, {w + 1, h + 1}, {-1, h + 1}};
+  const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  std::vector<Point> quad;
+  SDL_Vertex v[4];
+  for (int i = 0; i < 4; ++i) {
+    Point q = to_target.apply(corners[i]);
+    quad.push_back(q);
+    v[i] = {{static_cast<float>(q.x), static_cast<float>(q.y)}, {255, 255, 255, 255}, uv[i]};
+  }
+  const int idx[6] = {0, 1, 2, 0, 2, 3};
+  SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
+  // What the region holds beyond the picture is hidden: the region less the
+  // (convex) picture, one piece beyond each of its edges.
+  if (to_target.det() < 0) std::reverse(quad.begin(), quad.end());  // mirrored: the same turning sense
+  std::vector<Point> rest = {{double(r.x), double(r.y)},
+                             {double(r.x + r.w), double(r.y)},
+                             {double(r.x + r.w), double(r.y + r.h)},
+                             {double(r.x), double(r.y + r.h)}};
+  vertices_.clear();
+  std::vector<int> indices;
+  for (size_t i = 0; i < 4 && rest.size() >= 3; ++i) {
+    Point a = quad[i], b = quad[(i + 1) % 4];
+    std::vector<Point> beyond = clip_half(rest, a, b, false);
+    rest = clip_half(rest, a, b, true);
+    const int base = static_cast<int>(vertices_.size());
+    for (Point p : beyond) vertices_.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)}, {0, 0, 0, 0}, {0, 0}});
+    for (int k = 2; k < static_cast<int>(beyond.size()); ++k) indices.insert(indices.end(), {base, base + k - 1, base + k});
+  }
+  if (indices.empty()) return;
+  SDL_SetRenderDrawBlendMode(renderer_, mask_blend_);
+  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices.data(),
+                     static_cast<int>(indices.size()));
 }
 
 void SdlRenderer::mask_on_cpu(const DrawItem& item, const PixelRect& r, SDL_Texture* layer) {
