@@ -41,9 +41,9 @@ TESTS = os.path.dirname(HERE)
 
 
 def load(path, name):
-    spec = importlib.util.spec_from_file_location(name, os.path.join(TESTS, path))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location(name, os.path.join(TESTS, path))
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     return mod
 
 

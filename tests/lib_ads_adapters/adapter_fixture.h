@@ -136,6 +136,31 @@ class AdapterTest : public ::testing::Test {
     }
     return out;
   }
+  // What one SDK report, sent with info "why", gave since the last clear():
+  // `row`'s result (none when its event is "" or the report is not
+  // `served`), with the report riding along, and its log action (or
+  // nothing logged under the network's category).
+  template <class Row>
+  void expect_outcome(const std::string& key, const Row& row, bool served = true) const {
+    const auto r = results();
+    if (!served || std::string(row.event).empty()) {
+      EXPECT_TRUE(r.empty());
+    } else {
+      ASSERT_EQ(r.size(), 1u);
+      EXPECT_EQ(r[0]["name"], row.event);
+      EXPECT_EQ(r[0]["provider"], key);
+      EXPECT_EQ(r[0]["action"], row.action);
+      EXPECT_EQ(r[0].contains("success") ? r[0]["success"] : pf::Json(), row.success);
+      EXPECT_EQ(r[0].contains("info") ? r[0]["info"] : pf::Json(), row.info ? pf::Json("why") : pf::Json());
+      EXPECT_EQ(r[0]["_event"]["status"], row.status);
+    }
+    const std::string category = "ads_" + key;
+    if (!served || std::string(row.log).empty()) {
+      EXPECT_FALSE(h.logged("/ " + category)) << "nothing logged";
+    } else {
+      EXPECT_TRUE(logged(row.log, category)) << row.log;
+    }
+  }
   // Whether the ad log got `action` under `category` (those it does not
   // forward to analytics leave their debug line).
   bool logged(const std::string& action, const std::string& category = "ads_admob") const {

@@ -70,27 +70,7 @@ class NetworkTest : public AdapterTest {
       a.rewarded_video_preloaded = row.cache.is_null() ? true : !row.cache.get<bool>();
       sdk->report(row.type, row.status, {{"info", "why"}});
 
-      const auto r = results();
-      if (std::string(row.event).empty()) {
-        EXPECT_TRUE(r.empty());
-      } else {
-        ASSERT_EQ(r.size(), 1u);
-        EXPECT_EQ(r[0]["name"], row.event);
-        EXPECT_EQ(r[0]["provider"], key);
-        EXPECT_EQ(r[0]["action"], row.action);
-        EXPECT_EQ(r[0].contains("success") ? r[0]["success"] : pf::Json(), row.success);
-        EXPECT_EQ(r[0].contains("info"), row.info);
-        if (row.info) {
-          EXPECT_EQ(r[0]["info"], "why");
-        }
-        EXPECT_EQ(r[0]["_event"]["status"], row.status);  // the report itself rides along
-      }
-      const std::string category = "ads_" + key;
-      if (std::string(row.log).empty()) {
-        EXPECT_FALSE(h.logged("/ " + category)) << "nothing logged";
-      } else {
-        EXPECT_TRUE(logged(row.log, category)) << row.log;
-      }
+      expect_outcome(key, row);
       EXPECT_EQ(*a.rewarded_video_preloaded, row.cache.is_null() ? true : row.cache.get<bool>());
     }
     auto& a = started(key, table, plugin, sdk_opts, init_params);

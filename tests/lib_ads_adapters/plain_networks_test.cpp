@@ -84,24 +84,7 @@ TEST_P(PlainMapping, EachReportGivesItsResultLogAndCache) {
   clear();
   sdk->report(row.type, row.status, {{"info", "why"}});
 
-  const auto r = results();
-  const std::string category = "ads_" + key;
-  if (!c.served || std::string(row.event).empty()) {
-    EXPECT_TRUE(r.empty());
-  } else {
-    ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0]["name"], row.event);
-    EXPECT_EQ(r[0]["provider"], key);
-    EXPECT_EQ(r[0]["action"], row.action);
-    EXPECT_EQ(r[0].contains("success") ? r[0]["success"] : J(), row.success);
-    EXPECT_EQ(r[0].contains("info") ? r[0]["info"] : J(), row.info ? J("why") : J());
-    EXPECT_EQ(r[0]["_event"]["status"], row.status);  // the report itself rides along
-  }
-  if (!c.served || std::string(row.log).empty()) {
-    EXPECT_FALSE(h.logged("/ " + category)) << "nothing logged";
-  } else {
-    EXPECT_TRUE(logged(row.log, category)) << row.log;
-  }
+  expect_outcome(key, row, c.served);
   EXPECT_EQ(*a.rewarded_video_preloaded, row.cache.is_null() || !c.served ? true : row.cache.get<bool>());
 }
 

@@ -89,24 +89,7 @@ class ThreeNetworksTest : public AdapterTest {
   void replay(const std::string& key, const ThreeNetworksReport& row) {
     started(key);
     sdk->report(row.type, row.status, {{"info", "why"}});
-    const auto r = results();
-    if (std::string(row.event).empty()) {
-      EXPECT_TRUE(r.empty());
-    } else {
-      ASSERT_EQ(r.size(), 1u);
-      EXPECT_EQ(r[0]["name"], row.event);
-      EXPECT_EQ(r[0]["provider"], key);
-      EXPECT_EQ(r[0]["action"], row.action);
-      EXPECT_EQ(r[0].contains("success") ? r[0]["success"] : pf::Json(), row.success);
-      EXPECT_EQ(r[0].contains("info"), row.info);
-      if (row.info) {
-        EXPECT_EQ(r[0]["info"], "why");
-      }
-      EXPECT_EQ(r[0]["_event"]["status"], row.status);  // the report itself rides along
-    }
-    const std::string category = "ads_" + key;
-    if (std::string(row.log).empty()) EXPECT_FALSE(h.logged("/ " + category)) << "nothing logged";
-    else EXPECT_TRUE(logged(row.log, category)) << row.log;
+    expect_outcome(key, row);
   }
 
   // The panel's buttons as "label@y".

@@ -119,21 +119,7 @@ inline void replay(VideoNetworkTest& t, const std::string& key, const ReportRow&
   t.clear();
   t.sdk->report(row.type, row.status, {{"info", "why"}});
 
-  const auto r = t.results();
-  if (std::string(row.event).empty()) {
-    EXPECT_TRUE(r.empty());
-  } else {
-    ASSERT_EQ(r.size(), 1u);
-    EXPECT_EQ(r[0]["name"], row.event);
-    EXPECT_EQ(r[0]["provider"], key);
-    EXPECT_EQ(r[0]["action"], row.action);
-    EXPECT_EQ(r[0].contains("success") ? r[0]["success"] : J(), row.success);
-    EXPECT_EQ(r[0].contains("info") ? r[0]["info"] : J(), row.info ? J("why") : J());
-    EXPECT_EQ(r[0]["_event"]["status"], row.status);  // the report itself rides along
-  }
-  const std::string category = "ads_" + key;
-  if (std::string(row.log).empty()) EXPECT_FALSE(t.h.logged("/ " + category)) << "nothing logged";
-  else EXPECT_TRUE(t.logged(row.log, category)) << row.log;
+  t.expect_outcome(key, row);
   EXPECT_EQ(*a.rewarded_video_preloaded, row.cache.is_null() ? true : row.cache.get<bool>());
 }
 
