@@ -2,7 +2,11 @@
 
 #include <SDL_image.h>
 
+#include <malloc.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 
 #include "platform/core/log.h"
 #include "platform/display/display.h"
@@ -281,6 +285,42 @@ TEST_P(RenderTest, ANestedTreeDrawnByADrawerLeavesTheFrameIntact) {
   EXPECT_TRUE(near(px(240, 160), kRed));
   EXPECT_TRUE(near(px(270, 160), kBlack));  // still clipped
   SDL_DestroyTexture(target);
+}
+
+// Render targets of a new size each, drawn into and destroyed, leave
+// nothing behind: SDL's GL renderers would otherwise keep each one's
+// storage alive in the framebuffer they keep for its size.
+TEST_P(RenderTest, DestroyedRenderTargetsOfManySizesGiveTheirMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed memory back on purpose";
+#endif
+  open(480, 320);
+  auto* sdl = dynamic_cast<SdlRenderer*>(renderer.get());
+  ASSERT_NE(sdl, nullptr);
+  auto resident_mb = [] {
+    malloc_trim(0);  // what the allocator keeps for later is not held by the renderer
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+  };
+  auto churn = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      SDL_Texture* t = SDL_CreateTexture(sdl->sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1024 + i, 512);
+      ASSERT_NE(t, nullptr);
+      SDL_SetRenderTarget(sdl->sdl(), t);
+      SDL_SetRenderDrawColor(sdl->sdl(), 255, 0, 0, 255);
+      SDL_RenderClear(sdl->sdl());
+      if (i % 2) SDL_SetRenderTarget(sdl->sdl(), nullptr);  // destroyed while the target, and while not
+      sdl->destroy_target(t);
+      renderer->frame();
+    }
+  };
+  churn(0, 4);  // the drivers' own first allocations
+  const double before = resident_mb();
+  churn(4, 40);  // 2 MB each
+  EXPECT_LT(resident_mb() - before, 16) << renderer->name();
+  capture();  // the window is drawn to as before
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, RenderTest, ::testing::Values(false, true),
