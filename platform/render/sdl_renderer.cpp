@@ -64,9 +64,16 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
     log_.debug(kTag, std::string("no window: ") + SDL_GetError());
     return;
   }
+  // Off-screen, SDL's software renderer would otherwise show its frames
+  // through a texture of a GL context made for the purpose, which loads the
+  // whole GL stack (over 60 MB resident) for frames nobody sees.
+  const char* accel_before = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  const std::string accel_saved = accel_before ? accel_before : "";
+  if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (!options.software)
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (offscreen) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, accel_before ? accel_saved.c_str() : nullptr);
   if (!renderer_) {
     log_.debug(kTag, std::string("no renderer: ") + SDL_GetError());
     return;

@@ -326,6 +326,23 @@ TEST_P(RenderTest, DestroyedRenderTargetsOfManySizesGiveTheirMemoryBack) {
 INSTANTIATE_TEST_SUITE_P(Renderers, RenderTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "software" : "accelerated"; });
 
+// Off-screen frames are seen by nobody: the software renderer keeps them in
+// its own surface instead of showing them through a GL context, which would
+// load the whole GL stack into the process (most of its resident memory).
+TEST(SoftwareRenderer, OffScreenMakesNoGlContext) {
+  Log log;
+  log.set_capture(true);
+  Display d(log, "/nonexistent", "/nonexistent", 480, 320);
+  RendererOptions o;
+  o.mode = RendererMode::Offscreen;
+  o.software = true;
+  auto r = make_renderer(o, d, log);
+  ASSERT_EQ(r->name(), "software");
+  r->frame();
+  ASSERT_NE(r->capture(), nullptr);
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
+}
+
 TEST(NullRenderer, DrawsNothingAndSaysSo) {
   Log log;
   log.set_capture(true);
