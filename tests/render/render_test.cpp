@@ -311,7 +311,12 @@ TEST_P(RenderTest, DestroyedRenderTargetsOfManySizesGiveTheirMemoryBack) {
       SDL_RenderClear(sdl->sdl());
       if (i % 2) SDL_SetRenderTarget(sdl->sdl(), nullptr);  // destroyed while the target, and while not
       sdl->destroy_target(t);
+      // A frame, waited for: storage that queued drawing still uses is
+      // freed when that drawing is done.
       renderer->frame();
+      Uint32 pixel = 0;
+      SDL_Rect one{0, 0, 1, 1};
+      SDL_RenderReadPixels(sdl->sdl(), &one, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
     }
   };
   churn(0, 4);  // the drivers' own first allocations
