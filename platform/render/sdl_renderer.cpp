@@ -82,6 +82,11 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_, &info) == 0) name_ = info.name;
   software_ = name_ == "software";
+  if (name_ == "opengl" || name_ == "opengles2") {
+    void* f = SDL_GL_GetProcAddress("glFramebufferTexture2D");
+    if (!f) f = SDL_GL_GetProcAddress("glFramebufferTexture2DEXT");
+    attach_texture_ = reinterpret_cast<AttachTexture>(f);
+  }
   log_.debug(kTag, "drawing with " + name_ + " at " + std::to_string(display.window_width()) + "x" +
                        std::to_string(display.window_height()));
 
@@ -114,11 +119,29 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
 
 SdlRenderer::~SdlRenderer() {
   placeholder_.reset();
-  for (Layer& l : layers_) SDL_DestroyTexture(l.tex);
+  for (Layer& l : layers_) destroy_target(l.tex);
   alive_.reset();  // caches left on nodes and textures no longer destroy anything
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
   if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlRenderer::destroy_target(SDL_Texture* t) {
+  if (!t) return;
+  if (attach_texture_) {
+    // Made the target (which flushes what is queued and makes this
+    // renderer's context current), its framebuffer is bound with it
+    // attached: detach it there. The current target is set again first,
+    // since setting the target it already is does nothing.
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    if (before == t) SDL_SetRenderTarget(renderer_, before = nullptr);
+    if (SDL_SetRenderTarget(renderer_, t) == 0) {
+      constexpr unsigned kFramebuffer = 0x8D40, kColorAttachment0 = 0x8CE0, kTexture2D = 0x0DE1;
+      attach_texture_(kFramebuffer, kColorAttachment0, kTexture2D, 0, 0);
+      SDL_SetRenderTarget(renderer_, before);
+    }
+  }
+  SDL_DestroyTexture(t);
 }
 
 // ---- Frame ----

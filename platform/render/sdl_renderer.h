@@ -78,6 +78,12 @@ class SdlRenderer : public Renderer {
   // The SDL blend mode of a display blend mode; normal where the renderer
   // cannot do it.
   SDL_BlendMode sdl_blend(BlendMode mode) const;
+  // Destroys a render target texture of this renderer. SDL's GL renderers
+  // keep a framebuffer for every size of target they have drawn into and
+  // leave the last target of each size attached to it; a texture destroyed
+  // while attached keeps its storage for as long as the renderer lives.
+  // This one is detached first.
+  void destroy_target(SDL_Texture* t);
 
  private:
   struct GpuTexture;
@@ -110,6 +116,9 @@ class SdlRenderer : public Renderer {
   bool software_ = false;
   std::string name_ = "sdl";
   SDL_BlendMode screen_blend_ = SDL_BLENDMODE_BLEND;
+  // glFramebufferTexture2D of the GL renderers (null for the others).
+  using AttachTexture = void (*)(unsigned target, unsigned attachment, unsigned textarget, unsigned texture, int level);
+  AttachTexture attach_texture_ = nullptr;
   // Caches of this renderer check it, so that they outlive it harmlessly.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::shared_ptr<Texture> placeholder_;

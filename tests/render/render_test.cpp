@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <malloc.h>
+
 #include <cmath>
 
 #include "platform/core/log.h"
@@ -282,6 +284,42 @@ TEST_P(RenderTest, ANestedTreeDrawnByADrawerLeavesTheFrameIntact) {
   EXPECT_TRUE(near(px(240, 160), kRed));
   EXPECT_TRUE(near(px(270, 160), kBlack));  // still clipped
   SDL_DestroyTexture(target);
+}
+
+// Render targets of a new size each, drawn into and destroyed, leave
+// nothing behind: SDL's GL renderers would otherwise keep each one's
+// storage alive in the framebuffer they keep for its size.
+TEST_P(RenderTest, DestroyedRenderTargetsOfManySizesGiveTheirMemoryBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed memory back on purpose";
+#endif
+  open(480, 320);
+  auto* sdl = dynamic_cast<SdlRenderer*>(renderer.get());
+  ASSERT_NE(sdl, nullptr);
+  // Bytes the process has allocated and not freed (GL drivers keep
+  // texture storage in the heap); what the allocator keeps for later does
+  // not count.
+  auto held_mb = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+  };
+  auto churn = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i) {
+      SDL_Texture* t = SDL_CreateTexture(sdl->sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1024 + i, 512);
+      ASSERT_NE(t, nullptr);
+      SDL_SetRenderTarget(sdl->sdl(), t);
+      SDL_SetRenderDrawColor(sdl->sdl(), 255, 0, 0, 255);
+      SDL_RenderClear(sdl->sdl());
+      if (i % 2) SDL_SetRenderTarget(sdl->sdl(), nullptr);  // destroyed while the target, and while not
+      sdl->destroy_target(t);
+      renderer->frame();
+    }
+  };
+  churn(0, 4);  // the drivers' own first allocations
+  const double before = held_mb();
+  churn(4, 40);  // 2 MB each
+  EXPECT_LT(held_mb() - before, 16) << renderer->name();
+  capture();  // the window is drawn to as before
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, RenderTest, ::testing::Values(false, true),
