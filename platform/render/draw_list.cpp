@@ -66,9 +66,28 @@ struct Builder {
         return;
       }
       out.items.push_back({&n, kMaskEnd, m, static_cast<float>(alpha), clip, region});
+      narrow(begin, region);
       return;
     }
     content(n, m, alpha, clip);
+  }
+
+  // A mask's region shrinks to what its items can cover, where that is known
+  // exactly (images and the regions of masks inside it): the layer's work
+  // is then the size of what is drawn, not of the mask.
+  void narrow(size_t begin, int region) {
+    PixelRect& r = out.clips[static_cast<size_t>(region)];
+    int x0 = r.x + r.w, y0 = r.y + r.h, x1 = r.x, y1 = r.y;
+    for (size_t i = begin + 1; i + 1 < out.items.size(); ++i) {
+      const DrawItem& it = out.items[i];
+      PixelRect b;
+      if (it.kind == kMaskBegin || it.kind == kMaskEnd) b = out.clips[static_cast<size_t>(it.region)];
+      else if (dynamic_cast<const ImageNode*>(it.node)) b = outer_pixels(it.node->bounds_through(it.m));
+      else return;
+      x0 = std::min(x0, b.x), y0 = std::min(y0, b.y), x1 = std::max(x1, b.x + b.w), y1 = std::max(y1, b.y + b.h);
+    }
+    if (x1 <= x0 || y1 <= y0) return;
+    r = intersect(r, {x0 - 1, y0 - 1, x1 - x0 + 2, y1 - y0 + 2});
   }
 
   // The node's own drawing, or its children.

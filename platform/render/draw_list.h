@@ -29,8 +29,9 @@ struct DrawItem {
 // itself when it is an image, else its subtree): back ends draw the items
 // between them into a layer of their own and multiply it by the mask. Both
 // markers carry the masked node, its transform, the clip outside and, as
-// `region`, the clip of the mask's bounds, which every item inside keeps
-// to. A mask that shows nothing (a zero scale) or that lies out of sight
+// `region`, the clip of the mask's bounds (narrowed to what the items inside
+// cover where that is known exactly: images and inner masks), which every
+// item inside keeps to. A mask that shows nothing (a zero scale) or that lies out of sight
 // leaves the node out, and a masked node with nothing to draw has no
 // markers.
 // Compared by address, like every kind: one definition each (draw_list.cpp).

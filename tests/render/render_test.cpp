@@ -8,6 +8,7 @@
 
 #include "platform/core/log.h"
 #include "platform/display/display.h"
+#include "platform/display/look.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/renderer.h"
 #include "platform/render/sdl_renderer.h"
@@ -400,6 +401,46 @@ TEST(DrawList, OrderVisibilityClipsAndCulling) {
   EXPECT_EQ(r.w, 120);  // 90..150 points at 2 pixels each
   Point p = list.items[1].m.apply({0, 0});
   EXPECT_DOUBLE_EQ(p.x, 280);
+}
+
+// A masked layer costs the pixels of its region: the region is what the
+// masked images cover within the mask, and the mask's bounds where the
+// items' reach is not known exactly (shapes, text).
+TEST(DrawList, AMaskRegionShrinksToTheImagesItHolds) {
+  auto t = Texture::blank(200, 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 200; ++x) t->set_pixel(x, y, {255, 255, 255, 255});
+  auto mask = Mask::from_texture(*t);
+  Group stage;
+  auto g = std::make_shared<Group>();
+  stage.insert(g);
+  g->x = 200, g->y = 150;
+  set_mask(*g, mask);  // 100..300 x 50..250 points
+  auto img = std::make_shared<ImageNode>();
+  img->set_size(20, 10);
+  img->x = 30, img->y = 5;  // 220..240 x 150..160 points
+  g->insert(img);
+  auto region = [&] {
+    DrawList list;
+    build_draw_list(stage, Affine::scale(2, 2), 960, 640, list);
+    EXPECT_EQ(list.items.front().kind, kMaskBegin);
+    return list.clips.at(static_cast<size_t>(list.items.front().region));
+  };
+  PixelRect r = region();
+  EXPECT_NEAR(r.x, 439, 1);
+  EXPECT_NEAR(r.x + r.w, 481, 1);
+  EXPECT_NEAR(r.y, 299, 1);
+  EXPECT_NEAR(r.y + r.h, 321, 1);
+  img->x = 200;  // mostly beyond the mask: kept within its bounds
+  r = region();
+  EXPECT_LE(r.x + r.w, 602);
+  auto shape = std::make_shared<RectNode>(4, 4);
+  g->insert(shape);
+  r = region();
+  EXPECT_LE(r.x, 200);
+  EXPECT_GE(r.x + r.w, 600);
+  EXPECT_LE(r.y, 100);
+  EXPECT_GE(r.y + r.h, 500);
 }
 
 }  // namespace
