@@ -113,6 +113,7 @@ struct Builder {
 }  // namespace
 
 void build_draw_list(const Node& root, const Affine& to_target, int target_w, int target_h, DrawList& out) {
+  out.target_w = target_w, out.target_h = target_h;
   Builder b{out, {0, 0, target_w, target_h}};
   b.visit(root, to_target, 1.0, -1);
 }

@@ -46,6 +46,7 @@ struct DrawList {
   // Back ends that do not clip to a mask's bounds: the clip to use in place
   // of each (empty: every clip as it is).
   std::vector<int> unclipped;
+  int target_w = 0, target_h = 0;  // pixels, as built for
   void clear() { items.clear(), clips.clear(), unclipped.clear(); }
 };
 

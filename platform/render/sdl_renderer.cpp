@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/core/log.h"
@@ -86,6 +87,11 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
     void* f = SDL_GL_GetProcAddress("glFramebufferTexture2D");
     if (!f) f = SDL_GL_GetProcAddress("glFramebufferTexture2DEXT");
     attach_texture_ = reinterpret_cast<AttachTexture>(f);
+    gl_context_ = SDL_GL_GetCurrentContext();  // made current with the renderer
+    fence_sync_ = reinterpret_cast<FenceSync>(SDL_GL_GetProcAddress("glFenceSync"));
+    wait_sync_ = reinterpret_cast<WaitSync>(SDL_GL_GetProcAddress("glClientWaitSync"));
+    delete_sync_ = reinterpret_cast<DeleteSync>(SDL_GL_GetProcAddress("glDeleteSync"));
+    if (!gl_context_ || !fence_sync_ || !wait_sync_ || !delete_sync_) fence_sync_ = nullptr;
   }
   log_.debug(kTag, "drawing with " + name_ + " at " + std::to_string(display.window_width()) + "x" +
                        std::to_string(display.window_height()));
@@ -97,13 +103,14 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
 
   // Masks multiply the layer's colour and alpha by the mask's alpha; the
   // layer, premultiplied by then, is laid over with "one, one minus alpha".
-  mask_blend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
-                                           SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   over_blend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
                                            SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
                                            SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
-  gpu_masks_ = SDL_SetRenderDrawBlendMode(renderer_, mask_blend_) == 0 &&
-               SDL_SetRenderDrawBlendMode(renderer_, over_blend_) == 0;
+  mask_blend_ = SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD,
+                                           SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
+  gpu_masks_ = SDL_SetRenderDrawBlendMode(renderer_, over_blend_) == 0 &&
+               SDL_SetRenderDrawBlendMode(renderer_, mask_blend_) == 0;
+
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
   placeholder_ = make_checker();
@@ -119,6 +126,10 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
 
 SdlRenderer::~SdlRenderer() {
   placeholder_.reset();
+  if (last_frame_) {
+    if (SDL_GL_GetCurrentContext() != gl_context_) SDL_GL_MakeCurrent(window_, gl_context_);
+    delete_sync_(last_frame_);
+  }
   for (Layer& l : layers_) destroy_target(l.tex);
   alive_.reset();  // caches left on nodes and textures no longer destroy anything
   if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -148,14 +159,43 @@ void SdlRenderer::destroy_target(SDL_Texture* t) {
 
 void SdlRenderer::begin() {
   if (!renderer_) return;
+  ++frame_;
+  // A kept layer whose node did not draw in the last frame goes back to the
+  // pool; layers that no mask used for two seconds of frames (a scene that
+  // left, a mask that shrank) are given back. Slots stay where they are.
+  for (auto it = kept_.begin(); it != kept_.end();) {
+    if (!it->second.who.expired() && it->second.used + 1 >= frame_) {
+      ++it;
+      continue;
+    }
+    unkeep(it->second);
+    it = kept_.erase(it);
+  }
+  for (Layer& l : layers_)
+    if (l.tex && !l.busy && l.used + 120 <= frame_) {
+      destroy_target(l.tex);
+      l = {};
+    }
   SDL_SetRenderTarget(renderer_, nullptr);
   if (follow_window_) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && (w != display_.window_width() || h != display_.window_height()))
       display_.set_window_size(w, h);
   }
+  // Cleared with the first drawing onto the window: the layers that masks
+  // draw ahead come before it, and the clear joins the frame's own drawing
+  // instead of being a pass of its own before them.
+  clear_window_ = true;
+}
+
+void SdlRenderer::clear_window() {
+  if (!clear_window_) return;
+  clear_window_ = false;
+  SDL_Texture* was = SDL_GetRenderTarget(renderer_);
+  if (was) SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
+  if (was) SDL_SetRenderTarget(renderer_, was);
 }
 
 void SdlRenderer::draw(const Node& root) {
@@ -163,7 +203,23 @@ void SdlRenderer::draw(const Node& root) {
 }
 
 void SdlRenderer::present() {
-  if (renderer_) SDL_RenderPresent(renderer_);
+  if (!renderer_) return;
+  clear_window();
+  if (fence_sync_) {
+    // At most one frame queued behind this one: a threaded rasteriser
+    // would otherwise let frames pile up ahead of it when nothing waits
+    // for them (off-screen), each holding its drawing and every texture it
+    // uses.
+    SDL_RenderFlush(renderer_);
+    if (SDL_GL_GetCurrentContext() != gl_context_) SDL_GL_MakeCurrent(window_, gl_context_);
+    constexpr unsigned kGpuCommandsComplete = 0x9117, kFlushCommands = 0x1;
+    if (last_frame_) {
+      wait_sync_(last_frame_, kFlushCommands, uint64_t{1000} * 1000 * 1000);
+      delete_sync_(last_frame_);
+    }
+    last_frame_ = fence_sync_(kGpuCommandsComplete, 0);
+  }
+  SDL_RenderPresent(renderer_);
 }
 
 std::shared_ptr<Texture> SdlRenderer::capture() {
@@ -195,8 +251,6 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
   DrawList& list = *lists_[depth_++];
   list.clear();
   build_draw_list(root, to_target, w, h, list);
-  int clip = -2;  // none set yet
-  const size_t open_before = open_.size();
   if (!gpu_masks_) {
     // SDL's software renderer drops an image scaled up a lot whose copy is
     // clipped to a small rectangle (its source shrinks below one pixel), so
@@ -207,24 +261,7 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
     for (const DrawItem& item : list.items)
       if (item.kind == kMaskBegin) list.unclipped[static_cast<size_t>(item.region)] = item.clip < 0 ? -1 : list.unclipped[static_cast<size_t>(item.clip)];
   }
-  for (const DrawItem& item : list.items) {
-    if (item.kind == kMaskBegin || item.kind == kMaskEnd) {
-      if (item.kind == kMaskBegin) begin_mask(item, list, w, h);
-      else end_mask(item, list);
-      clip = -2;  // a change of target drops the clip
-      continue;
-    }
-    const Drawer* d = drawer_for(item.kind);
-    if (!d) continue;
-    if (item.clip != clip) set_clip(list, clip = item.clip);
-    uint64_t trees = trees_drawn_;
-    (*d)(*this, item);
-    if (trees != trees_drawn_) clip = -2;  // a nested tree reset the clip
-  }
-  while (open_.size() > open_before) {  // a list always closes its layers; be safe
-    layers_[open_.back().layer].busy = false;
-    open_.pop_back();
-  }
+  draw_range(list, 0, list.items.size(), target, {}, nullptr);
   --depth_;
   ++trees_drawn_;
   SDL_RenderSetClipRect(renderer_, nullptr);
@@ -234,6 +271,8 @@ void SdlRenderer::draw_tree(const Node& root, const Affine& to_target, SDL_Textu
 void SdlRenderer::set_drawer(const std::string& kind, Drawer fn) {
   drawers_[kind] = std::move(fn);
   drawer_cache_.clear();
+  for (auto& e : kept_) unkeep(e.second);  // drawn by the former drawer
+  kept_.clear();
 }
 
 SdlRenderer::Drawer SdlRenderer::drawer(const std::string& kind) const {
@@ -252,59 +291,298 @@ const SdlRenderer::Drawer* SdlRenderer::drawer_for(const char* kind) {
   return it->second;
 }
 
-void SdlRenderer::set_clip(const DrawList& list, int clip) {
+void SdlRenderer::set_clip(const DrawList& list, int clip, Origin at) {
   if (clip >= 0 && static_cast<size_t>(clip) < list.unclipped.size()) clip = list.unclipped[static_cast<size_t>(clip)];
   if (clip < 0) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     return;
   }
   const PixelRect& r = list.clips[static_cast<size_t>(clip)];
-  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  SDL_Rect rect{r.x - at.x, r.y - at.y, r.w, r.h};
   SDL_RenderSetClipRect(renderer_, &rect);
 }
 
 // ---- Masks ----
 
-void SdlRenderer::begin_mask(const DrawItem& item, const DrawList& list, int w, int h) {
-  size_t i = 0;
-  while (i < layers_.size() && (layers_[i].busy || layers_[i].w != w || layers_[i].h != h)) ++i;
-  if (i == layers_.size()) {
-    Layer fresh{SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h), w, h};
-    if (!fresh.tex) log_.debug(kTag, std::string("cannot make a layer for a mask: ") + SDL_GetError());
-    layers_.push_back(fresh);
+void SdlRenderer::draw_range(const DrawList& list, size_t from, size_t to, SDL_Texture* target, Origin at,
+                             const PixelRect* clear) {
+  const size_t ahead = ready_.size();
+  if (gpu_masks_) {
+    // The layers of this range's masks first, while their pixels stay
+    // within twice the target's area; the rest are drawn in turn below.
+    const int64_t budget = 2 * int64_t{std::max(list.target_w, 1)} * std::max(list.target_h, 1);
+    for (size_t i = from; i < to; ++i) {
+      if (list.items[i].kind != kMaskBegin) continue;
+      const size_t end = mask_end(list, i);
+      const PixelRect& r = list.clips[static_cast<size_t>(list.items[i].region)];
+      if (ahead_area_ + int64_t{r.w} * r.h > budget) break;
+      const size_t layer = paint_layer(list, i, end);
+      if (layer != kNoLayer) {
+        ready_.push_back({i, layer});
+        ahead_area_ += int64_t{layers_[layer].w} * layers_[layer].h;
+      }
+      i = end;
+    }
   }
-  Layer& layer = layers_[i];
-  layer.busy = true;
-  open_.push_back({i, SDL_GetRenderTarget(renderer_)});
-  if (!layer.tex) return;  // draws unmasked onto the target below
-  SDL_SetRenderTarget(renderer_, layer.tex);
-  const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
-  SDL_Rect rect{r.x, r.y, r.w, r.h};
-  SDL_RenderSetClipRect(renderer_, &rect);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderFillRect(renderer_, &rect);
+  SDL_SetRenderTarget(renderer_, target);
+  if (!target) clear_window();
+  if (clear) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    if (gpu_masks_) {
+      SDL_RenderClear(renderer_);  // the layer covers the mask's bounds: all of it, the quickest way
+    } else {
+      SDL_Rect rect{clear->x - at.x, clear->y - at.y, clear->w, clear->h};
+      SDL_RenderSetClipRect(renderer_, &rect);
+      SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_RenderFillRect(renderer_, &rect);
+    }
+  }
+  size_t next = ahead;
+  int clip = -2;  // none set yet
+  const bool moved = at.x != 0 || at.y != 0;
+  for (size_t i = from; i < to; ++i) {
+    const DrawItem& item = list.items[i];
+    if (item.kind == kMaskBegin) {
+      const size_t end = mask_end(list, i);
+      size_t layer = kNoLayer;
+      if (next < ready_.size() && ready_[next].first == i) {
+        layer = ready_[next++].second;
+        ahead_area_ -= int64_t{layers_[layer].w} * layers_[layer].h;
+      } else {
+        layer = paint_layer(list, i, end);
+        SDL_SetRenderTarget(renderer_, target);
+      }
+      if (layer != kNoLayer) lay_over(item, list, layer, at);
+      else draw_range(list, i + 1, end, target, at, nullptr);  // no layer to be had: unmasked
+      i = end;
+      clip = -2;  // a change of target drops the clip
+      continue;
+    }
+    if (item.kind == kMaskEnd) continue;
+    const Drawer* d = drawer_for(item.kind);
+    if (!d) continue;
+    if (item.clip != clip) set_clip(list, clip = item.clip, at);
+    uint64_t trees = trees_drawn_;
+    if (moved) {
+      DrawItem here = item;
+      here.m = Affine::translate(-at.x, -at.y) * item.m;
+      (*d)(*this, here);
+    } else {
+      (*d)(*this, item);
+    }
+    if (trees != trees_drawn_) clip = -2;  // a nested tree reset the clip
+  }
+  for (size_t k = next; k < ready_.size(); ++k) {  // every layer drawn ahead was laid over; be safe
+    Layer& l = layers_[ready_[k].second];
+    if (!l.kept) l.busy = false;
+    ahead_area_ -= int64_t{layers_[ready_[k].second].w} * layers_[ready_[k].second].h;
+  }
+  ready_.resize(ahead);
 }
 
-void SdlRenderer::end_mask(const DrawItem& item, const DrawList& list) {
-  if (open_.empty()) return;
-  OpenLayer open = open_.back();
-  open_.pop_back();
-  Layer& layer = layers_[open.layer];
-  layer.busy = false;
-  if (!layer.tex) return;
+size_t SdlRenderer::mask_end(const DrawList& list, size_t begin) {
+  size_t end = begin + 1;
+  for (int open = 1; end < list.items.size(); ++end) {
+    if (list.items[end].kind == kMaskBegin) ++open;
+    if (list.items[end].kind == kMaskEnd && --open == 0) break;
+  }
+  return end;
+}
+
+size_t SdlRenderer::paint_layer(const DrawList& list, size_t begin, size_t end) {
+  const DrawItem& item = list.items[begin];
   const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
-  SDL_Rect rect{r.x, r.y, r.w, r.h};
-  SDL_RenderSetClipRect(renderer_, &rect);
-  if (gpu_masks_) mask_on_gpu(item, r);
-  else mask_on_cpu(item, r, layer.tex);
-  SDL_SetRenderTarget(renderer_, open.below);
-  set_clip(list, item.clip);
-  SDL_SetTextureBlendMode(layer.tex, gpu_masks_ ? over_blend_ : SDL_BLENDMODE_BLEND);
+  Kept* kept = nullptr;
+  if (gpu_masks_ && still_content(list, begin, end)) {
+    // What the node draws is what it drew in its last frame: a layer kept
+    // from then still holds it. The second still frame keeps its layer.
+    auto self = item.node->weak_from_this();
+    Kept& k = kept_[item.node];
+    if (k.who.owner_before(self) || self.owner_before(k.who) || k.who.expired()) {
+      unkeep(k);
+      k = {self};
+    }
+    const bool same = k.sig == sig_ && k.refs.size() == refs_.size() &&
+                      std::equal(k.refs.begin(), k.refs.end(), refs_.begin(), [](const auto& a, const auto& b) {
+                        return !a.expired() && !a.owner_before(b) && !b.owner_before(a);
+                      });
+    k.used = frame_;
+    if (same && k.layer != kNoLayer) {
+      layers_[k.layer].used = frame_;
+      return k.layer;
+    }
+    unkeep(k);
+    if (same && kept_area_ + int64_t{r.w} * r.h <= int64_t{list.target_w} * list.target_h) kept = &k;
+    k.sig.swap(sig_);
+    k.refs.swap(refs_);
+  }
+  // The software renderer's layers keep the target's size (see draw_tree).
+  const size_t layer = gpu_masks_ ? acquire_layer(r.w, r.h, list.target_w, list.target_h)
+                                   : acquire_layer(list.target_w, list.target_h, list.target_w, list.target_h);
+  if (layer == kNoLayer) return kNoLayer;
+  SDL_Texture* tex = layers_[layer].tex;
+  draw_range(list, begin + 1, end, tex, gpu_masks_ ? Origin{r.x, r.y} : Origin{}, &r);
+  if (!gpu_masks_) mask_on_cpu(item, r, tex);
+  else mask_on_gpu(item, r);
+  if (kept) {
+    kept->layer = layer;
+    layers_[layer].kept = true;
+    kept_area_ += int64_t{layers_[layer].w} * layers_[layer].h;
+  }
+  return layer;
+}
+
+void SdlRenderer::unkeep(Kept& k) {
+  if (k.layer == kNoLayer) return;
+  Layer& l = layers_[k.layer];
+  l.kept = l.busy = false;
+  kept_area_ -= int64_t{l.w} * l.h;
+  k.layer = kNoLayer;
+}
+
+bool SdlRenderer::still_content(const DrawList& list, size_t begin, size_t end) {
+  // Only plain images: everything their drawing reads is here. Nodes and
+  // textures are held weakly, so that one made at a freed one's address
+  // is not taken for it.
+  sig_.clear();
+  refs_.clear();
+  const PixelRect& r = list.clips[static_cast<size_t>(list.items[begin].region)];
+  sig_.insert(sig_.end(), {double(r.x), double(r.y), double(r.w), double(r.h)});
+  // The layer is kept multiplied by the mask: the mask and where it lies.
+  const MaskUse& use = *look_if(*list.items[begin].node)->mask;
+  const Affine a = target_to_mask(use, list.items[begin].m);
+  sig_.insert(sig_.end(), {a.a, a.b, a.c, a.d, a.tx, a.ty});
+  refs_.push_back(use.mask);
+  for (size_t i = begin + 1; i < end; ++i) {
+    const DrawItem& item = list.items[i];
+    if (std::strcmp(item.kind, "image") != 0) return false;
+    const auto* img = dynamic_cast<const ImageNode*>(item.node);
+    if (!img) return false;
+    if (const NodeLook* look = look_if(*img);
+        look && (look->filter != ColorFilter::None || look->blur > 0 || look->effect || look->fill ||
+                 look->corners.any() || look->erase || (look->mask && img != list.items[begin].node)))
+      return false;
+    const Bounds b = img->local_bounds();
+    const PixelRect c = item.clip < 0 ? PixelRect{} : list.clips[static_cast<size_t>(item.clip)];
+    const Color& f = img->fill;
+    sig_.insert(sig_.end(), {item.m.a, item.m.b, item.m.c, item.m.d, item.m.tx, item.m.ty, item.alpha, f.r, f.g, f.b,
+                             f.a, double(static_cast<int>(img->blendMode)), b.xMin, b.yMin, b.xMax, b.yMax,
+                             double(img->src_x), double(img->src_y), double(img->src_w), double(img->src_h),
+                             double(img->texture ? img->texture->version : 0), double(c.x), double(c.y), double(c.w),
+                             double(c.h)});
+    refs_.push_back(img->weak_from_this());
+    refs_.push_back(img->texture);
+  }
+  return true;
+}
+
+size_t SdlRenderer::acquire_layer(int w, int h, int whole_w, int whole_h) {
+  // The smallest free layer that holds w x h; sizes go up in steps of 64
+  // pixels up to the target's own size, so that a mask that grows a little
+  // keeps its layer and the GL renderers' framebuffers, one per size of
+  // target ever drawn into, stay few.
+  size_t best = kNoLayer;
+  for (size_t i = 0; i < layers_.size(); ++i) {
+    const Layer& l = layers_[i];
+    if (l.busy || l.w < w || l.h < h) continue;
+    if (best == kNoLayer || int64_t{l.w} * l.h < int64_t{layers_[best].w} * layers_[best].h) best = i;
+  }
+  if (best == kNoLayer) {
+    // None holds it: a free layer too small makes way for a larger one.
+    auto step = [](int need, int whole) { return std::max(need, std::min((need + 63) / 64 * 64, whole)); };
+    int nw = step(w, whole_w), nh = step(h, whole_h);
+    for (size_t i = 0; i < layers_.size() && best == kNoLayer; ++i)
+      if (!layers_[i].busy) best = i;
+    if (best == kNoLayer) {
+      layers_.emplace_back();
+      best = layers_.size() - 1;
+    } else {
+      nw = std::max(nw, layers_[best].w), nh = std::max(nh, layers_[best].h);
+      destroy_target(layers_[best].tex);
+    }
+    Layer& l = layers_[best];
+    l = {SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, nw, nh), nw, nh};
+    if (!l.tex) {
+      log_.debug(kTag, std::string("cannot make a layer for a mask: ") + SDL_GetError());
+      l = {};
+      return kNoLayer;
+    }
+    SDL_SetTextureScaleMode(l.tex, SDL_ScaleModeNearest);
+  }
+  layers_[best].busy = true;
+  layers_[best].used = frame_;
+  return best;
+}
+
+size_t SdlRenderer::mask_layer_bytes() const {
+  size_t bytes = 0;
+  for (const Layer& l : layers_) bytes += size_t{4} * static_cast<size_t>(l.w) * static_cast<size_t>(l.h);
+  return bytes;
+}
+
+size_t SdlRenderer::mask_layers() const {
+  return static_cast<size_t>(std::count_if(layers_.begin(), layers_.end(), [](const Layer& l) { return l.tex; }));
+}
+
+void SdlRenderer::lay_over(const DrawItem& item, const DrawList& list, size_t index, Origin at) {
+  Layer& layer = layers_[index];
+  if (!layer.kept) layer.busy = false;
+  const PixelRect& r = list.clips[static_cast<size_t>(item.region)];
+  SDL_Rect dst{r.x - at.x, r.y - at.y, r.w, r.h};
+  SDL_RenderSetClipRect(renderer_, &dst);
   SDL_SetTextureColorMod(layer.tex, 255, 255, 255);
   SDL_SetTextureAlphaMod(layer.tex, 255);
-  SDL_SetTextureScaleMode(layer.tex, SDL_ScaleModeNearest);
-  SDL_RenderCopy(renderer_, layer.tex, &rect, &rect);
+  if (!gpu_masks_) {
+    // Multiplied already, with straight colour (mask_on_cpu).
+    SDL_SetTextureBlendMode(layer.tex, SDL_BLENDMODE_BLEND);
+    SDL_Rect src{r.x, r.y, r.w, r.h};
+    SDL_RenderCopy(renderer_, layer.tex, &src, &dst);
+    return;
+  }
+  // Multiplied already (mask_on_gpu), premultiplied: the mask's picture is
+  // laid over, cut to the bounds, since texture coordinates must stay on
+  // the layer (its pixel (0, 0) lies at r's corner).
+  const MaskUse& use = *look_if(*item.node)->mask;
+  const Affine to_target = target_to_mask(use, item.m).inverse();
+  const double w = use.mask->width, h = use.mask->height;
+  poly_.clear();
+  for (Point c : {Point{-1, -1}, Point{w + 1, -1}, Point{w + 1, h + 1}, Point{-1, h + 1}})
+    poly_.push_back(to_target.apply(c));
+  cut_to(poly_, r);
+  if (poly_.size() < 3) return;
+  vertices_.clear();
+  indices_.clear();
+  for (Point p : poly_)
+    vertices_.push_back({{static_cast<float>(p.x - at.x), static_cast<float>(p.y - at.y)},
+                         {255, 255, 255, 255},
+                         {static_cast<float>(std::clamp((p.x - r.x) / layer.w, 0.0, 1.0)),
+                          static_cast<float>(std::clamp((p.y - r.y) / layer.h, 0.0, 1.0))}});
+  for (int k = 2; k < static_cast<int>(poly_.size()); ++k) indices_.insert(indices_.end(), {0, k - 1, k});
+  SDL_SetTextureBlendMode(layer.tex, over_blend_);
+  SDL_RenderGeometry(renderer_, layer.tex, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                     static_cast<int>(indices_.size()));
+}
+
+void SdlRenderer::cut_to(std::vector<Point>& poly, const PixelRect& r) {
+  // One edge of the rectangle at a time (the polygon is convex).
+  auto cut = [&](auto inside, auto cross) {
+    cut_.clear();
+    for (size_t k = 0; k < poly.size(); ++k) {
+      const Point p = poly[k], q = poly[(k + 1) % poly.size()];
+      const bool pin = inside(p), qin = inside(q);
+      if (pin) cut_.push_back(p);
+      if (pin != qin) {
+        const double t = cross(p, q);
+        cut_.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+      }
+    }
+    poly.swap(cut_);
+  };
+  const double x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+  cut([&](Point p) { return p.x >= x0; }, [&](Point p, Point q) { return (x0 - p.x) / (q.x - p.x); });
+  cut([&](Point p) { return p.x <= x1; }, [&](Point p, Point q) { return (x1 - p.x) / (q.x - p.x); });
+  cut([&](Point p) { return p.y >= y0; }, [&](Point p, Point q) { return (y0 - p.y) / (q.y - p.y); });
+  cut([&](Point p) { return p.y <= y1; }, [&](Point p, Point q) { return (y1 - p.y) / (q.y - p.y); });
 }
 
 Texture& SdlRenderer::mask_picture(const Mask& mask) {
@@ -319,73 +597,121 @@ Texture& SdlRenderer::mask_picture(const Mask& mask) {
   return *mask.picture;
 }
 
-namespace {
-
-// The part of convex polygon `poly` on the side of the line a -> b where
-// `keep_left` says (left: cross product >= 0, y down).
-std::vector<Point> clip_half(const std::vector<Point>& poly, Point a, Point b, bool keep_left) {
-  auto side = [&](Point p) {
-    double c = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-    return keep_left ? c : -c;
+const SdlRenderer::MaskCells& SdlRenderer::mask_cells(const std::shared_ptr<const Mask>& mask) {
+  {
+    const MaskCells& mc = cells_[mask.get()];
+    if (!mc.who.owner_before(mask) && !mask.owner_before(mc.who) && !mc.who.expired()) return mc;
+  }
+  if (cells_.size() >= prune_cells_at_) {
+    std::erase_if(cells_, [&](const auto& e) { return e.first != mask.get() && e.second.who.expired(); });
+    prune_cells_at_ = std::max<size_t>(16, 2 * cells_.size());
+  }
+  MaskCells& m = cells_[mask.get()];
+  m = {};
+  m.who = mask;
+  // Cells over the mask's pixel coordinates from -1 (the fade over the half
+  // pixel beyond its edge): a cell [x, x + s) is sampled (bilinear between
+  // pixel centres) from the pixels x - 1 .. x + s, and shows fully when all
+  // of them are 255, not at all when all are 0. The smallest cells are
+  // looked at once (the lowest and highest value over each), larger ones
+  // from them.
+  const int w = mask->width, h = mask->height;
+  int size = 1;
+  while (size < std::max(w, h) + 2) size *= 2;
+  const int smallest = std::max(2, size / 32);
+  const int gw = (w + 2 + smallest - 1) / smallest, gh = (h + 2 + smallest - 1) / smallest;
+  // Per smallest cell: 1 hides, 2 shows fully, 0 in part.
+  std::vector<uint8_t> kind(static_cast<size_t>(gw) * static_cast<size_t>(gh));
+  for (int cy = 0; cy < gh; ++cy)
+    for (int cx = 0; cx < gw; ++cx) {
+      const int x0 = -1 + cx * smallest, y0 = -1 + cy * smallest;
+      int lo = 255, hi = 0;
+      for (int y = y0 - 1; y <= y0 + smallest && (lo == 255 || hi == 0); ++y)
+        for (int x = x0 - 1; x <= x0 + smallest; ++x) {
+          const int v = mask->at(x, y);
+          lo = std::min(lo, v), hi = std::max(hi, v);
+        }
+      kind[static_cast<size_t>(cy) * static_cast<size_t>(gw) + static_cast<size_t>(cx)] =
+          hi == 0 ? 1 : lo == 255 ? 2 : 0;
+    }
+  // A cell is of one kind when all its smallest cells are; beyond the grid
+  // everything hides.
+  auto kind_of = [&](int x, int y, int s) {
+    const int gx = (x + 1) / smallest, gy = (y + 1) / smallest, n = s / smallest;
+    int k = -1;
+    for (int j = gy; j < gy + n; ++j)
+      for (int i = gx; i < gx + n; ++i) {
+        const int here = i < gw && j < gh ? kind[static_cast<size_t>(j) * static_cast<size_t>(gw) + static_cast<size_t>(i)] : 1;
+        if (k < 0) k = here;
+        else if (k != here) return 0;
+      }
+    return k < 0 ? 1 : k;
   };
-  std::vector<Point> out;
-  for (size_t i = 0; i < poly.size(); ++i) {
-    Point p = poly[i], q = poly[(i + 1) % poly.size()];
-    double sp = side(p), sq = side(q);
-    if (sp >= 0) out.push_back(p);
-    if ((sp >= 0) != (sq >= 0)) {
-      double t = sp / (sp - sq);
-      out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+  std::vector<std::array<int, 3>> todo{{-1, -1, size}};
+  while (!todo.empty()) {
+    const auto [x, y, s] = todo.back();
+    todo.pop_back();
+    if (x >= w + 1 || y >= h + 1) continue;  // beyond the picture
+    const int k = kind_of(x, y, s);
+    if (k == 1) {
+      m.hidden.push_back({x, y, s});
+    } else if (k == 0) {
+      if (s <= smallest) {
+        m.partial.push_back({x, y, s});
+      } else {
+        const int half = s / 2;
+        todo.push_back({x, y, half}), todo.push_back({x + half, y, half});
+        todo.push_back({x, y + half, half}), todo.push_back({x + half, y + half, half});
+      }
     }
   }
-  return out;
+  return m;
 }
 
-}  // namespace
-
 void SdlRenderer::mask_on_gpu(const DrawItem& item, const PixelRect& r) {
+  // The layer now drawn into covers r, its pixel (0, 0) at r's corner.
+  // Where the mask shows fully the layer stays as it is; elsewhere the
+  // mask's picture multiplies it (the cells where it shows in part, all of
+  // the smallest size, so that they meet without seams) or it is zeroed
+  // (the cells where it hides, which may overlap harmlessly).
   const MaskUse& use = *look_if(*item.node)->mask;
-  Texture& pic = mask_picture(*use.mask);
-  SDL_Texture* tex = gpu_texture(pic);
+  const MaskCells& cells = mask_cells(use.mask);
+  SDL_Texture* tex = gpu_texture(mask_picture(*use.mask));
   if (!tex) return;
-  SDL_SetTextureBlendMode(tex, mask_blend_);
-  SDL_SetTextureColorMod(tex, 255, 255, 255);
-  SDL_SetTextureAlphaMod(tex, 255);
-  // The picture with its border, where the mask lies on the target.
-  const Affine to_target = target_to_mask(use, item.m).inverse();
-  const double w = use.mask->width, h = use.mask->height;
-  const Point corners[4] = {{-1, -1}, {w + 1, -1}, {w + 1, h + 1}, {-1, h + 1}};
-  const SDL_FPoint uv[4] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-  std::vector<Point> quad;
-  SDL_Vertex v[4];
-  for (int i = 0; i < 4; ++i) {
-    Point q = to_target.apply(corners[i]);
-    quad.push_back(q);
-    v[i] = {{static_cast<float>(q.x), static_cast<float>(q.y)}, {255, 255, 255, 255}, uv[i]};
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  const Affine to_layer = Affine::translate(-r.x, -r.y) * target_to_mask(use, item.m).inverse();
+  const int w = use.mask->width, h = use.mask->height;
+  const double pw = w + 2, ph = h + 2;
+  auto quads = [&](const std::vector<std::array<int, 3>>& list, SDL_Color col) {
+    vertices_.clear();
+    indices_.clear();
+    for (const auto& [cx, cy, s] : list) {
+      const int x0 = std::max(cx, -1), y0 = std::max(cy, -1), x1 = std::min(cx + s, w + 1), y1 = std::min(cy + s, h + 1);
+      if (x1 <= x0 || y1 <= y0) continue;
+      const int base = static_cast<int>(vertices_.size());
+      for (auto [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x1, y1}, std::pair{x0, y1}}) {
+        const Point q = to_layer.apply({double(x), double(y)});
+        vertices_.push_back({{static_cast<float>(q.x), static_cast<float>(q.y)},
+                             col,
+                             {static_cast<float>((x + 1) / pw), static_cast<float>((y + 1) / ph)}});
+      }
+      indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+  };
+  quads(cells.partial, {255, 255, 255, 255});
+  if (!indices_.empty()) {
+    SDL_SetTextureBlendMode(tex, mask_blend_);
+    SDL_SetTextureColorMod(tex, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex, 255);
+    SDL_RenderGeometry(renderer_, tex, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
   }
-  const int idx[6] = {0, 1, 2, 0, 2, 3};
-  SDL_RenderGeometry(renderer_, tex, v, 4, idx, 6);
-  // What the region holds beyond the picture is hidden: the region less the
-  // (convex) picture, one piece beyond each of its edges.
-  if (to_target.det() < 0) std::reverse(quad.begin(), quad.end());  // mirrored: the same turning sense
-  std::vector<Point> rest = {{double(r.x), double(r.y)},
-                             {double(r.x + r.w), double(r.y)},
-                             {double(r.x + r.w), double(r.y + r.h)},
-                             {double(r.x), double(r.y + r.h)}};
-  vertices_.clear();
-  std::vector<int> indices;
-  for (size_t i = 0; i < 4 && rest.size() >= 3; ++i) {
-    Point a = quad[i], b = quad[(i + 1) % 4];
-    std::vector<Point> beyond = clip_half(rest, a, b, false);
-    rest = clip_half(rest, a, b, true);
-    const int base = static_cast<int>(vertices_.size());
-    for (Point p : beyond) vertices_.push_back({{static_cast<float>(p.x), static_cast<float>(p.y)}, {0, 0, 0, 0}, {0, 0}});
-    for (int k = 2; k < static_cast<int>(beyond.size()); ++k) indices.insert(indices.end(), {base, base + k - 1, base + k});
+  quads(cells.hidden, {0, 0, 0, 0});
+  if (!indices_.empty()) {
+    SDL_SetRenderDrawBlendMode(renderer_, mask_blend_);
+    SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
+                       static_cast<int>(indices_.size()));
   }
-  if (indices.empty()) return;
-  SDL_SetRenderDrawBlendMode(renderer_, mask_blend_);
-  SDL_RenderGeometry(renderer_, nullptr, vertices_.data(), static_cast<int>(vertices_.size()), indices.data(),
-                     static_cast<int>(indices.size()));
 }
 
 void SdlRenderer::mask_on_cpu(const DrawItem& item, const PixelRect& r, SDL_Texture* layer) {

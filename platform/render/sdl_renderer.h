@@ -8,17 +8,30 @@
 // set_drawer. draw_tree() draws any subtree into any target texture, which is
 // how off-screen canvases are made.
 //
-// Masks: what a masked node draws goes into a layer of the target's size
-// (a render target texture from a small pool, cleared only inside the
-// mask's bounds) and is multiplied by the mask before it is laid over the
-// target. Where the renderer takes composed blend modes, the mask is one
-// textured quad over the layer that scales its colour and alpha by the
-// mask's (mask pictures keep a border of one transparent pixel, which the
-// texture's edge clamping extends beyond the mask), and the layer is laid
-// over with premultiplied alpha. Elsewhere (SDL's software renderer) the
-// layer's pixels inside the mask's bounds are read back and multiplied by
-// the mask's coverage, worked out from the mask's own pixels and kept per
-// node while the mask stays where it is.
+// Masks: what a masked node draws goes into a layer (a render target from
+// a pool reused across nodes and frames) and is multiplied by the mask
+// before it is laid over the target. Where the renderer takes composed
+// blend modes, a layer covers only the mask's region on the target, the
+// layers of a list are drawn before the target's own drawing (a threaded
+// rasteriser runs one target's drawing at a time), the mask multiplies the
+// layer with a composed blend mode only where it shows in part (its
+// picture over cells of the smallest size) or hides (zero), and the layer
+// is laid over with premultiplied alpha through the mask's picture cut to
+// the region. The layers drawn ahead of one list stay within twice the
+// target's area; masks beyond that are drawn in turn, each into a layer
+// freed by the one before. A masked node whose content is plain images
+// that stayed exactly as they were in its last frame, under the same mask
+// in the same place, keeps its layer (within one target's area in all)
+// and is only laid over. Layer sizes go up in steps of 64 pixels up to the
+// target's size, so that the framebuffers SDL's GL renderers keep per size
+// of target stay few. A layer that no mask used for two seconds of frames
+// is destroyed. Elsewhere (SDL's software renderer) the layer has the
+// target's size, its pixels inside the mask's region are read back and
+// multiplied by the mask's coverage, worked out from the mask's own pixels
+// and kept per node while the mask stays where it is.
+//
+// Frames: on the GL renderers a frame presented waits for the one before
+// it to be drawn, so that frames never pile up behind the rasteriser.
 //
 // Limits: clipping is axis aligned (a rotated clipping container clips to
 // its bounding box); strokes of polygons and lines have no joins.
@@ -47,6 +60,8 @@ class SdlRenderer : public Renderer {
   // False when no window or renderer could be made (the object is inert).
   bool ok() const { return renderer_ != nullptr; }
 
+  // Starts a frame: the window is cleared to black with the first drawing
+  // onto it (draw_tree on the window, present).
   void begin() override;
   void draw(const Node& root) override;
   void present() override;
@@ -84,28 +99,62 @@ class SdlRenderer : public Renderer {
   // while attached keeps its storage for as long as the renderer lives.
   // This one is detached first.
   void destroy_target(SDL_Texture* t);
+  // The pool of mask layers: how many, and their pixels in bytes.
+  size_t mask_layers() const;
+  size_t mask_layer_bytes() const;
 
  private:
   struct GpuTexture;
   const Drawer* drawer_for(const char* kind);
   // The cache entry when this renderer made it, else null.
   GpuTexture* own(RenderCache* c) const;
-  void set_clip(const DrawList& list, int clip);
+  // Where a target's pixel (0, 0) lies on the target of the list.
+  struct Origin {
+    int x, y;
+  };
+  void set_clip(const DrawList& list, int clip, Origin at = {0, 0});
   void draw_image(const DrawItem& item);
   void draw_rect(const DrawItem& item);
   void draw_circle(const DrawItem& item);
   void draw_line(const DrawItem& item);
   void draw_polygon(const DrawItem& item);
   void draw_text(const DrawItem& item);
-  // The mask markers of the draw list (draw_list.h).
-  void begin_mask(const DrawItem& item, const DrawList& list, int w, int h);
-  void end_mask(const DrawItem& item, const DrawList& list);
-  // Multiplies the layer now drawn into by the item's mask, inside `r`.
-  void mask_on_gpu(const DrawItem& item, const PixelRect& r);
-  void mask_on_cpu(const DrawItem& item, const PixelRect& r, SDL_Texture* layer);
+  // Draws items [from, to) of the list onto `target`, first clearing
+  // `clear` (list target pixels) when given; masks inside are drawn
+  // through layers (see above).
+  void draw_range(const DrawList& list, size_t from, size_t to, SDL_Texture* target, Origin at,
+                  const PixelRect* clear);
+  // The closing marker of the mask opened at list.items[begin].
+  static size_t mask_end(const DrawList& list, size_t begin);
+  // Draws what the mask opened at `begin` covers into a layer, multiplied
+  // by the mask where the renderer cannot do that while laying it over;
+  // the layer (busy), or kNoLayer when none can be made.
+  size_t paint_layer(const DrawList& list, size_t begin, size_t end);
+  // Lays a painted layer over the current target through the item's mask
+  // and frees it.
+  void lay_over(const DrawItem& item, const DrawList& list, size_t layer, Origin at);
+  // True when the items inside the mask opened at `begin` are plain images
+  // (the masked node aside, no look), with their signature in sig_, refs_.
+  bool still_content(const DrawList& list, size_t begin, size_t end);
+  // A free layer of at least w x h on a target of whole_w x whole_h, made
+  // busy; kNoLayer on failure.
+  size_t acquire_layer(int w, int h, int whole_w, int whole_h);
+  static constexpr size_t kNoLayer = static_cast<size_t>(-1);
+  // Where a mask shows in part (cells of the smallest size) and where it
+  // hides, in its pixel coordinates (x, y, size), made once per mask.
+  struct MaskCells {
+    std::weak_ptr<const Mask> who;
+    std::vector<std::array<int, 3>> partial, hidden;
+  };
+  const MaskCells& mask_cells(const std::shared_ptr<const Mask>& mask);
   // The renderer's picture of a mask: white, alpha the mask's value, with
   // a transparent border of one pixel.
   Texture& mask_picture(const Mask& mask);
+  // Multiplies the layer now drawn into (covering r) by the item's mask.
+  void mask_on_gpu(const DrawItem& item, const PixelRect& r);
+  void mask_on_cpu(const DrawItem& item, const PixelRect& r, SDL_Texture* layer);
+  // Cuts a convex polygon to a rectangle.
+  void cut_to(std::vector<Point>& poly, const PixelRect& r);
   // Pixels per local point of an item (for the fineness of curves).
   static double pixel_scale(const DrawItem& item);
 
@@ -119,6 +168,15 @@ class SdlRenderer : public Renderer {
   // glFramebufferTexture2D of the GL renderers (null for the others).
   using AttachTexture = void (*)(unsigned target, unsigned attachment, unsigned textarget, unsigned texture, int level);
   AttachTexture attach_texture_ = nullptr;
+  // The GL renderers' context and the fence of the last frame presented.
+  using FenceSync = void* (*)(unsigned condition, unsigned flags);
+  using WaitSync = unsigned (*)(void* sync, unsigned flags, uint64_t timeout);
+  using DeleteSync = void (*)(void* sync);
+  SDL_GLContext gl_context_ = nullptr;
+  FenceSync fence_sync_ = nullptr;
+  WaitSync wait_sync_ = nullptr;
+  DeleteSync delete_sync_ = nullptr;
+  void* last_frame_ = nullptr;
   // Caches of this renderer check it, so that they outlive it harmlessly.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::shared_ptr<Texture> placeholder_;
@@ -130,21 +188,42 @@ class SdlRenderer : public Renderer {
   Mesh mesh_;
   std::vector<SDL_Vertex> vertices_;
 
-  // Masked layers: a pool of render targets, and those being drawn into
-  // (innermost last) with the target each lies over.
+  // Masked layers: a pool of render targets, and the layers drawn ahead of
+  // the ranges now being drawn (the mask's first marker, the layer).
   struct Layer {
     SDL_Texture* tex = nullptr;
     int w = 0, h = 0;
     bool busy = false;
+    bool kept = false;  // holds a still node's drawing (busy while kept)
+    uint64_t used = 0;  // the frame it last served
   };
-  struct OpenLayer {
-    size_t layer;
-    SDL_Texture* below;
+  // A masked node that drew the same as in its last frame keeps its layer
+  // (within one target's area in all): the next still frame lays it over
+  // without drawing into it.
+  struct Kept {
+    std::weak_ptr<const Node> who;
+    std::vector<double> sig;
+    std::vector<std::weak_ptr<const void>> refs;
+    size_t layer = kNoLayer;
+    uint64_t used = 0;
   };
+  std::unordered_map<const Node*, Kept> kept_;
+  void unkeep(Kept& k);  // its layer back to the pool
+  int64_t kept_area_ = 0;
+  std::vector<double> sig_;
+  std::vector<std::weak_ptr<const void>> refs_;
   std::vector<Layer> layers_;
-  std::vector<OpenLayer> open_;
+  std::vector<std::pair<size_t, size_t>> ready_;
+  int64_t ahead_area_ = 0;  // pixels of the layers drawn ahead and not yet laid over
+  uint64_t frame_ = 0;
+  bool clear_window_ = false;  // begin() asked for it
+  void clear_window();
   bool gpu_masks_ = false;  // composed blend modes work
   SDL_BlendMode mask_blend_ = SDL_BLENDMODE_NONE, over_blend_ = SDL_BLENDMODE_BLEND;
+  std::unordered_map<const Mask*, MaskCells> cells_;
+  size_t prune_cells_at_ = 16;
+  std::vector<Point> poly_, cut_;
+  std::vector<int> indices_;
   // The software renderer's coverage of a mask over its layer's pixels.
   struct Coverage {
     std::weak_ptr<const Node> who;

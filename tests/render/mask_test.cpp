@@ -10,6 +10,7 @@
 #include "platform/display/display.h"
 #include "platform/display/look.h"
 #include "platform/render/renderer.h"
+#include "platform/render/sdl_renderer.h"
 #include "tests/support/harness.h"
 
 namespace pf {
@@ -58,6 +59,12 @@ class MaskRenderTest : public ::testing::TestWithParam<bool> {
   }
   // A new frame drawn; px reads it at content points.
   void draw() { shot = renderer->capture(); }
+  // A new frame drawn and not read.
+  void sketch() {
+    renderer->begin();
+    renderer->draw(*display->stage());
+    renderer->present();
+  }
   Rgba px(double x, double y) const {
     Point w = display->content_to_window().apply({x, y});
     return shot ? shot->pixel(static_cast<int>(w.x), static_cast<int>(w.y)) : Rgba{};
@@ -192,8 +199,54 @@ TEST_P(MaskRenderTest, AMaskOnAnImageShowsTheSameWhileItRestsAndWhileItMoves) {
   }
 }
 
-// A masked picture that stays as it was for some frames shows every change
-// to what it draws on the next frame.
+// The layers that masks are drawn through come from a pool: a mask that
+// moves and grows every frame, and many masked nodes drawn in one frame,
+// reuse a few layers no larger than needed, and the layers of nodes that
+// left are given back.
+TEST_P(MaskRenderTest, MaskLayersAreReusedBoundedAndGivenBack) {
+  auto* sdl = dynamic_cast<SdlRenderer*>(renderer.get());
+  ASSERT_NE(sdl, nullptr);
+  const size_t screen = size_t{4} * 960 * 640;  // bytes of one layer of the target's size
+  auto g = display->new_group();
+  g->x = 240, g->y = 160;
+  image(g.get(), kRed, 400, 300);
+  set_mask(*g, left_half(20, 20));
+  for (int frame = 0; frame < 90; ++frame) {
+    const double s = 2 + 4 * std::abs(std::sin(frame * 0.1));
+    g->set_property("maskX", 80 * std::sin(frame * 0.07));
+    g->set_property("maskScaleX", s);
+    g->set_property("maskScaleY", s);
+    frame < 89 ? sketch() : draw();
+  }
+  EXPECT_EQ(sdl->mask_layers(), 1u);
+  EXPECT_LE(sdl->mask_layer_bytes(), screen * 11 / 10);
+  expect(240 + 80 * std::sin(89 * 0.07) - 5, 160, kRed);
+
+  // Forty small masked images in one frame, as a street of windows: the
+  // layers cover their masks, not the whole target each.
+  g->removeSelf();
+  std::vector<std::shared_ptr<ImageNode>> windows;
+  for (int i = 0; i < 40; ++i) {
+    auto w = image(nullptr, kRed, 20, 20);
+    w->x = 30 + 50 * (i % 8), w->y = 40 + 60 * (i / 8);
+    set_mask(*w, left_half(20, 20));
+    windows.push_back(w);
+  }
+  for (int frame = 0; frame < 3; ++frame) draw();
+  EXPECT_LE(sdl->mask_layer_bytes(), 3 * screen);
+  expect(25, 40, kRed);
+  expect(35, 40, kBlue);
+  expect(25 + 50 * 7, 40 + 60 * 4, kRed);
+  expect(35 + 50 * 7, 40 + 60 * 4, kBlue);
+
+  for (auto& w : windows) w->removeSelf();
+  draw();
+  for (int frame = 0; frame < 130; ++frame) renderer->begin();  // two seconds of empty frames
+  EXPECT_EQ(sdl->mask_layers(), 0u);
+}
+
+// A masked picture that stays as it was is laid over from the layer it was
+// drawn into before; any change to what it draws shows on the next frame.
 TEST_P(MaskRenderTest, AStillMaskedPictureShowsEveryChangeToIt) {
   auto g = display->new_group();
   g->x = 240, g->y = 160;
@@ -218,10 +271,17 @@ TEST_P(MaskRenderTest, AStillMaskedPictureShowsEveryChangeToIt) {
       {"picture", [&] { img->texture = solid(kRed); }, kRed},  // red through the magenta tint
       {"place", [&] { img->x = 120; }, kBlue},
       {"alpha", [&] { img->x = 0, img->alpha = 0.5; }, {128, 0, 128, 255}},
+      {"mask",
+       [&] {  // another over the same bounds, showing half as much
+         set_mask(*g, left_half(20, 10, 128));
+         g->set_property("maskScaleX", 10);
+         g->set_property("maskScaleY", 10);
+       },
+       {64, 0, 191, 255}},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.what);
-    for (int frame = 0; frame < 3; ++frame) draw();  // still
+    for (int frame = 0; frame < 3; ++frame) draw();  // still: kept from the second frame on
     c.make();
     draw();
     expect(200, 160, c.left, 24);
