@@ -1,6 +1,7 @@
 #include "rooms/room_scene.h"
 
 #include "core/app.h"
+#include "core/sounds.h"
 #include "core/utils.h"
 #include "platform/anim/particles.h"
 #include "platform/audio/audio.h"
@@ -76,6 +77,41 @@ void register_room(App& app, RoomSceneDef def) {
 
 bool channel_playing(App& app, const std::optional<int>& channel) {
   return channel && *channel > 0 && app.rt.audio().is_playing(*channel);
+}
+
+void wipe_doodle(Room& room, Doodle& doodle, pf::TouchEvent tip, int& channel,
+                 const std::array<const char*, 3>& sounds) {
+  App& app = room.app;
+  if (!doodle.touch(tip) || (channel && app.rt.audio().is_playing(channel))) return;
+  const auto k = static_cast<size_t>(app.rt.random().range(1, 3));
+  if (app.sounds) channel = app.sounds->play_sound(sounds[k - 1]).value_or(0);
+}
+
+void end_wiping_stage(Room& room, const RoomModule& m, Tool& tool, const Key& out) {
+  tool.done = true;
+  room.interface->bottom_progress_bar->set_progress(0);
+  room.start_transition(out, tool.shared_from_this(), {{"x", m.screen.left - 70}}, {.time = 500});
+  auto item = [&room](const std::string& name) {
+    auto it = room.items.find(Key{name});
+    return it == room.items.end() ? nullptr : it->second;
+  };
+  if (auto doodle = std::dynamic_pointer_cast<Doodle>(item("doodle"))) doodle->remove();
+  room.items.erase(Key{std::string("doodle")});
+  const std::weak_ptr<Room> weak = std::static_pointer_cast<Room>(room.shared_from_this());
+  for (int i = 1; i <= 3; ++i) {
+    const std::string name = "sign_" + std::to_string(i);
+    auto sign = item(name);
+    if (!sign) continue;
+    room.cancel_transition(Key{name});
+    sign->alpha = 0;
+    sign->xScale = sign->yScale = 0.1;
+    sign->isVisible = true;
+    pf::TweenParams show{.time = 250, .delay = 250.0 * i};
+    show.onComplete = [weak] {
+      if (auto r = weak.lock(); r && !r->destroyed() && r->app.sounds) r->app.sounds->play_sound("bubble_speach");
+    };
+    room.start_transition(Key{name}, sign, {{"alpha", 1}, {"xScale", 0.5}, {"yScale", 0.5}}, show);
+  }
 }
 
 }  // namespace duster

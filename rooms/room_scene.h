@@ -10,6 +10,7 @@
 // removes itself from the scene manager, so the next visit starts afresh.
 // The back key goes to the top popup of the room's interface, else to its
 // back arrow.
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,5 +91,16 @@ void register_room(App& app, RoomSceneDef def);
 
 // Whether a sound channel still plays (nothing and 0 are no channel).
 bool channel_playing(App& app, const std::optional<int>& channel);
+
+// A room-level wiping stage (the attic's duster, the living room's towel),
+// which wipes the room's doodle before the signs show:
+// - wipe_doodle: the tool's tip `tip` over the doodle; a stroke that wipes
+//   plays one of `sounds` at random unless the last one (on `channel`)
+//   still plays;
+// - end_wiping_stage: the tool done and slid out past the left edge (the
+//   transition `out`), the doodle gone, and the three signs popping in turn.
+void wipe_doodle(Room& room, Doodle& doodle, pf::TouchEvent tip, int& channel,
+                 const std::array<const char*, 3>& sounds);
+void end_wiping_stage(Room& room, const RoomModule& m, Tool& tool, const Key& out);
 
 }  // namespace duster

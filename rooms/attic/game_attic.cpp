@@ -155,36 +155,13 @@ bool Attic::duster_touch(pf::TouchEvent& e) {
   head.x = e.x + t.x_start + 25;
   head.y = e.y + t.y_start - 60;
   head.target = mistletoe.get();
-  if (doodle->touch(head) && !(duster_sound && app.rt.audio().is_playing(duster_sound))) {
-    static const char* const kDusting[] = {"duster_clean_01", "duster_clean_02", "duster_clean_03"};
-    const auto k = static_cast<size_t>(app.rt.random().range(1, 3));
-    if (app.sounds) duster_sound = app.sounds->play_sound(kDusting[k - 1]).value_or(0);
-  }
+  wipe_doodle(*this, *doodle, head, duster_sound, {"duster_clean_01", "duster_clean_02", "duster_clean_03"});
   return true;
 }
 
 void Attic::end_duster_stage() {
-  const auto& e = m.screen;
-  mistletoe->done = true;
-  interface->bottom_progress_bar->set_progress(0);
-  start_transition(Key{std::string("mistletoe_out")}, mistletoe, {{"x", e.left - 70}}, {.time = 500});
-  if (auto doodle = std::dynamic_pointer_cast<Doodle>(item(*this, "doodle"))) doodle->remove();
-  items.erase(key("doodle"));
+  end_wiping_stage(*this, m, *mistletoe, Key{std::string("mistletoe_out")});
   m.debug_log("Duster stage done");
-  for (int i = 1; i <= 3; ++i) {
-    const std::string name = "sign_" + std::to_string(i);
-    auto sign = item(*this, name);
-    if (!sign) continue;
-    cancel_transition(Key{name});
-    sign->alpha = 0;
-    sign->xScale = sign->yScale = 0.1;
-    sign->isVisible = true;
-    pf::TweenParams show{.time = 250, .delay = 250.0 * i};
-    show.onComplete = [weak = weak_attic()] {
-      if (auto a = weak.lock(); a && !a->destroyed() && a->app.sounds) a->app.sounds->play_sound("bubble_speach");
-    };
-    start_transition(Key{name}, sign, {{"alpha", 1}, {"xScale", 0.5}, {"yScale", 0.5}}, show);
-  }
 }
 
 MinigameScenePtr Attic::new_trumpet_minigame() {

@@ -221,36 +221,13 @@ bool LivingRoom::touch_room_towel(pf::TouchEvent& e) {
   if (!doodle) return true;
   pf::TouchEvent wipe = e;
   wipe.target = towel.get();
-  if (doodle->touch(wipe) && !(towel_sound && app.rt.audio().is_playing(towel_sound))) {
-    static const char* const kWipes[] = {"kitchen_towel_01", "kitchen_towel_02", "kitchen_towel_03"};
-    const auto k = static_cast<size_t>(app.rt.random().range(1, 3));
-    if (app.sounds) towel_sound = app.sounds->play_sound(kWipes[k - 1]).value_or(0);
-  }
+  wipe_doodle(*this, *doodle, wipe, towel_sound, {"kitchen_towel_01", "kitchen_towel_02", "kitchen_towel_03"});
   return true;
 }
 
 void LivingRoom::end_towel_stage() {
-  const auto& e = m.screen;
-  towel->done = true;
-  interface->bottom_progress_bar->set_progress(0);
-  start_transition(key("towel_out"), towel, {{"x", e.left - 70}}, {.time = 500});
-  if (auto doodle = std::dynamic_pointer_cast<Doodle>(item(*this, "doodle"))) doodle->remove();
-  items.erase(key("doodle"));
+  end_wiping_stage(*this, m, *towel, key("towel_out"));
   m.debug_log("Towel stage done at release " + std::to_string(towel_releases));
-  for (int i = 1; i <= 3; ++i) {
-    const std::string name = "sign_" + std::to_string(i);
-    auto sign = item(*this, name);
-    if (!sign) continue;
-    cancel_transition(Key{name});
-    sign->alpha = 0;
-    sign->xScale = sign->yScale = 0.1;
-    sign->isVisible = true;
-    pf::TweenParams show{.time = 250, .delay = 250.0 * i};
-    show.onComplete = [weak = weak_self()] {
-      if (auto r = weak.lock(); r && !r->destroyed() && r->app.sounds) r->app.sounds->play_sound("bubble_speach");
-    };
-    start_transition(Key{name}, sign, {{"alpha", 1}, {"xScale", 0.5}, {"yScale", 0.5}}, show);
-  }
 }
 
 void LivingRoom::minigame_event(const pf::Json& ev) {

@@ -80,7 +80,9 @@ TEST_F(SinkTest, SixDishesOnePanToTheCoin) {
     EXPECT_NEAR(bar.progress, dish / 6.0, 0.01);
     h.advance(dish < 6 ? 3200 : 2500);  // fade, wait, the next dish in
     // The next dish slides in under the resting sponge.
-    if (dish < 6) EXPECT_GT(g.layers["sink"]->index_of(g.sponge.get()), g.layers["sink"]->index_of(g.current_dish().get()));
+    if (dish < 6) {
+      EXPECT_GT(g.layers["sink"]->index_of(g.sponge.get()), g.layers["sink"]->index_of(g.current_dish().get()));
+    }
   }
   EXPECT_EQ(std::count(g.dish_kinds.begin(), g.dish_kinds.end(), "pan"), 1);
   EXPECT_EQ(g.dish_kinds.size(), 6u);
