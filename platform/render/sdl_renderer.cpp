@@ -110,7 +110,6 @@ SdlRenderer::SdlRenderer(const RendererOptions& options, Display& display, Log& 
                                            SDL_BLENDFACTOR_ZERO, SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
   gpu_masks_ = SDL_SetRenderDrawBlendMode(renderer_, over_blend_) == 0 &&
                SDL_SetRenderDrawBlendMode(renderer_, mask_blend_) == 0;
-
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
   placeholder_ = make_checker();

@@ -31,6 +31,14 @@ std::string str(Rgba p) {
   return "(" + std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b) + ")";
 }
 
+// Megabytes the process has allocated and not freed (GL drivers keep
+// texture storage in the heap); what the allocator keeps for later does not
+// count.
+double held_mb() {
+  const struct mallinfo2 m = mallinfo2();
+  return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
 // A display and renderer over a fresh resource folder. `software` picks
 // SDL's software renderer instead of the accelerated one.
 class RenderTest : public ::testing::TestWithParam<bool> {
@@ -296,13 +304,6 @@ TEST_P(RenderTest, DestroyedRenderTargetsOfManySizesGiveTheirMemoryBack) {
   open(480, 320);
   auto* sdl = dynamic_cast<SdlRenderer*>(renderer.get());
   ASSERT_NE(sdl, nullptr);
-  // Bytes the process has allocated and not freed (GL drivers keep
-  // texture storage in the heap); what the allocator keeps for later does
-  // not count.
-  auto held_mb = [] {
-    const struct mallinfo2 m = mallinfo2();
-    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
-  };
   auto churn = [&](int from, int count) {
     for (int i = from; i < from + count; ++i) {
       SDL_Texture* t = SDL_CreateTexture(sdl->sdl(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 1024 + i, 512);
@@ -325,6 +326,31 @@ TEST_P(RenderTest, DestroyedRenderTargetsOfManySizesGiveTheirMemoryBack) {
   churn(4, 40);  // 2 MB each
   EXPECT_LT(held_mb() - before, 16) << renderer->name();
   capture();  // the window is drawn to as before
+}
+
+// Frames presented back to back off-screen, where nothing waits for them,
+// do not pile up behind a threaded rasteriser holding the textures they
+// drew (the rooms saw hundreds of megabytes so held).
+TEST_P(RenderTest, FramesPresentedBackToBackHoldNoMoreThanAFrameOfTextures) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator holds freed memory back on purpose";
+#endif
+  open(960, 640);
+  auto* sdl = dynamic_cast<SdlRenderer*>(renderer.get());
+  ASSERT_NE(sdl, nullptr);
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      auto img = display->new_image(nullptr, "", 480, 320);
+      img->x = 240, img->y = 160;
+      img->texture = Texture::blank(1024, 512);  // 2 MB, drawn once and dropped
+      renderer->frame();
+      img->removeSelf();
+    }
+  };
+  frames(4);
+  const double before = held_mb();
+  frames(40);
+  EXPECT_LT(held_mb() - before, 16) << renderer->name();
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderers, RenderTest, ::testing::Values(false, true),
