@@ -291,16 +291,8 @@ void DogHouseMinigame::food_particle_end(double x, double y) {
   can->progress = food_progress;
   if (auto r = room.lock()) r->set_bar(food_progress);
   if (food_progress >= 1 && !can->isFocus) {
-    // The bowl filled from crumbs still falling: the can ends as if released.
-    if (auto r = room.lock()) r->close_exit_confirmation();
-    pf::TouchEvent t;
-    const auto at = can->localToContent(0, 0);
-    t.x = t.xStart = at.x, t.y = t.yStart = at.y;
-    t.target = can.get();
-    t.phase = "began";
-    touch_can(t);
-    t.phase = "ended";
-    touch_can(t);
+    // The bowl filled from crumbs still falling.
+    if (auto r = room.lock()) r->end_as_released(*can, [this](pf::TouchEvent& t) { return touch_can(t); });
   }
 }
 

@@ -56,6 +56,18 @@ void GardenRoom::close_exit_confirmation() {
   }
 }
 
+void GardenRoom::end_as_released(pf::Node& tool, const std::function<bool(pf::TouchEvent&)>& touch) {
+  close_exit_confirmation();
+  pf::TouchEvent t;
+  const auto at = tool.localToContent(0, 0);
+  t.x = t.xStart = at.x, t.y = t.yStart = at.y;
+  t.target = &tool;
+  t.phase = "began";
+  touch(t);
+  t.phase = "ended";
+  touch(t);
+}
+
 void GardenRoom::create() {
   const auto& e = module.screen;
   auto& d = app.rt.display();

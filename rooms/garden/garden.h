@@ -10,6 +10,7 @@
 // Room items: "sky", "bg", "door", "beehouse", "beehouse_color", "doghouse",
 // "dogfood", "front_l", "front_r"; groups "beehouse" and "doghouse".
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,6 @@
 #include "core/lib_character.h"
 #include "core/room_geometry.h"
 #include "game/lib_room.h"
-#include "rooms/room_scene.h"
 #include "rooms/room_scene.h"
 
 namespace duster {
@@ -260,6 +260,11 @@ class GardenRoom : public Room {
   // closes an exit confirmation the child may have open, so that the end
   // popup never shows over it.
   void close_exit_confirmation();
+  // A tool whose work got done while no finger held it (the last crumbs or
+  // drops still falling) ends as if the child had let go of it: the exit
+  // confirmation closes, and its touch handler `touch` gets a touch begun
+  // and ended where it stands.
+  void end_as_released(pf::Node& tool, const std::function<bool(pf::TouchEvent&)>& touch);
 
  private:
   pf::ListenerId listener_ = 0;

@@ -593,17 +593,9 @@ void HedgerowMinigame::grow_flower(int i) {
   water->progress = sum;
   if (auto r = room.lock()) r->set_bar(sum / holes_count);
   if (sum >= holes_count - 1e-9 && !water->isFocus && !water->done) {
-    // The last flower filled while the can is not held: it ends as if released.
-    if (auto r = room.lock()) r->close_exit_confirmation();
+    // The last flower filled while the can is not held.
     water->progress = holes_count;
-    pf::TouchEvent t;
-    const auto at = water->localToContent(0, 0);
-    t.x = t.xStart = at.x, t.y = t.yStart = at.y;
-    t.target = water.get();
-    t.phase = "began";
-    touch_water(t);
-    t.phase = "ended";
-    touch_water(t);
+    if (auto r = room.lock()) r->end_as_released(*water, [this](pf::TouchEvent& t) { return touch_water(t); });
   }
 }
 
