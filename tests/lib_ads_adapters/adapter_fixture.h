@@ -21,6 +21,14 @@
 
 namespace duster::test {
 
+// The words of the mapping tables: the library's result events, and the
+// flags (true, false, none) a row expects.
+namespace table_words {
+constexpr const char *I = "interstitial_event", *V = "video_event", *B = "banner_event", *N = "native_ad_event",
+                     *P = "panel_event";
+inline const pf::Json T = true, F = false, U = nullptr;
+}  // namespace table_words
+
 // AdMob's SDK as the adapter sees it through its extension.
 inline pf::NetworkSdkOptions admob_sdk_options() {
   pf::NetworkSdkOptions o;

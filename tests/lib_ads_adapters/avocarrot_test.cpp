@@ -29,8 +29,7 @@ class Avocarrot : public NetworkTest {
   NetworkAdapter& start() { return started("avocarrot", avocarrot_table, kPlugin, avocarrot_sdk(), nullptr); }
 };
 
-constexpr const char *I = "interstitial_event", *V = "video_event", *B = "banner_event";
-const J T = true, F = false, U = nullptr;
+using namespace table_words;
 
 TEST_F(Avocarrot, EveryMappingRow) {
   replay("avocarrot", avocarrot_table, kPlugin, avocarrot_sdk(), nullptr,

@@ -44,8 +44,7 @@ class Chartboost : public NetworkTest {
   }
 };
 
-constexpr const char *I = "interstitial_event", *V = "video_event";
-const J T = true, F = false, U = nullptr;
+using namespace table_words;
 
 TEST_F(Chartboost, EveryMappingRow) {
   replay("chartboost", chartboost_table, kPlugin, chartboost_sdk(), {{"pid", "app"}, {"sid", "signature"}},

@@ -30,8 +30,7 @@ class Fyber : public NetworkTest {
   NetworkAdapter& fyber() { return make_with("fyber", fyber_table); }
 };
 
-constexpr const char *I = "interstitial_event", *V = "video_event", *B = "banner_event";
-const J T = true, F = false, U = nullptr;
+using namespace table_words;
 
 TEST_F(Fyber, EveryMappingRow) {
   replay("fyber", fyber_table, kPlugin, fyber_sdk(), {{"pid", "12345"}, {"sid", "token"}},

@@ -33,8 +33,7 @@ class Huawei : public NetworkTest {
   }
 };
 
-constexpr const char *I = "interstitial_event", *V = "video_event", *B = "banner_event";
-const J T = true, F = false, U = nullptr;
+using namespace table_words;
 
 TEST_F(Huawei, EveryMappingRow) {
   replay("huawei", huawei_table, kPlugin, huawei_sdk(), nullptr,

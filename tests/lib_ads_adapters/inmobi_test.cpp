@@ -30,8 +30,7 @@ class Inmobi : public NetworkTest {
   }
 };
 
-constexpr const char *I = "interstitial_event", *V = "video_event", *B = "banner_event";
-const J T = true, F = false, U = nullptr;
+using namespace table_words;
 
 TEST_F(Inmobi, EveryMappingRow) {
   replay("inmobi", inmobi_table, kPlugin, inmobi_sdk(), nullptr,

@@ -22,8 +22,7 @@ struct Row {
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.network << " " << r.type << "/" << r.status; }
 
-constexpr const char *I = "interstitial_event", *V = "video_event", *B = "banner_event", *N = "native_ad_event";
-const J T = true, F = false, U = nullptr;
+using namespace table_words;
 
 const Row kRows[] = {
     {"admob", "interstitial", "loaded", I, "preload", T, false, "interstitial_loaded", U},

@@ -27,8 +27,7 @@ struct Report {
 };
 
 constexpr const char* kNetworks[4] = {"mytarget", "onemobile", "smaato", "startapp"};
-constexpr const char *I = "interstitial_event", *V = "video_event", *B = "banner_event";
-const J T = true, F = false, U = nullptr;
+using namespace table_words;
 
 const Report kReports[] = {
     {"interstitial", "loaded", I, "preload", T, false, "interstitial_loaded", U, {1, 1, 1, 1}},

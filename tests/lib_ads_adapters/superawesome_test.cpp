@@ -8,8 +8,7 @@ namespace {
 
 using J = pf::Json;
 
-constexpr const char *I = "interstitial_event", *V = "video_event";
-const J T = true, F = false, U = nullptr;
+using namespace table_words;
 
 const ReportRow kRows[] = {
     {"interstitial", "loaded", I, "preload", T, false, "interstitial_loaded", U},

@@ -122,7 +122,7 @@ class NetworkInLibraryTest : public AdsTest {
   }
 };
 
-constexpr const char *kI = "interstitial_event", *kV = "video_event", *kB = "banner_event", *kP = "panel_event";
-inline const pf::Json kT = true, kF = false, kU = nullptr;
+constexpr const char *kI = table_words::I, *kV = table_words::V, *kB = table_words::B, *kP = table_words::P;
+inline const pf::Json &kT = table_words::T, &kF = table_words::F, &kU = table_words::U;
 
 }  // namespace duster::test
