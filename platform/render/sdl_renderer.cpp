@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <numbers>
 
 #include "platform/core/log.h"
@@ -653,15 +654,36 @@ const SdlRenderer::MaskCells& SdlRenderer::mask_cells(const std::shared_ptr<cons
     if (x >= w + 1 || y >= h + 1) continue;  // beyond the picture
     const int k = kind_of(x, y, s);
     if (k == 1) {
-      m.hidden.push_back({x, y, s});
+      m.hidden.push_back({x, y, s, s});
     } else if (k == 0) {
       if (s <= smallest) {
-        m.partial.push_back({x, y, s});
+        m.partial.push_back({x, y, s, s});
       } else {
         const int half = s / 2;
         todo.push_back({x, y, half}), todo.push_back({x + half, y, half});
         todo.push_back({x, y + half, half}), todo.push_back({x + half, y + half, half});
       }
+    }
+  }
+  // The rasteriser's work for the multiply follows the edges it draws more
+  // than the pixels it covers: cells side by side in a row become one run,
+  // and runs of the same extent in the rows below one rectangle.
+  std::sort(m.partial.begin(), m.partial.end(),
+            [](const auto& a, const auto& b) { return a[1] != b[1] ? a[1] < b[1] : a[0] < b[0]; });
+  std::vector<std::array<int, 4>> runs;
+  for (const auto& c : m.partial) {
+    if (!runs.empty() && runs.back()[1] == c[1] && runs.back()[0] + runs.back()[2] == c[0]) runs.back()[2] += c[2];
+    else runs.push_back(c);
+  }
+  m.partial.clear();
+  std::map<std::pair<int, int>, size_t> open;  // a rectangle's x and width -> where it is, while it can grow
+  for (const auto& run : runs) {
+    auto it = open.find({run[0], run[2]});
+    if (it != open.end() && m.partial[it->second][1] + m.partial[it->second][3] == run[1]) {
+      m.partial[it->second][3] += run[3];
+    } else {
+      open[{run[0], run[2]}] = m.partial.size();
+      m.partial.push_back(run);
     }
   }
   return m;
@@ -681,11 +703,11 @@ void SdlRenderer::mask_on_gpu(const DrawItem& item, const PixelRect& r) {
   const Affine to_layer = Affine::translate(-r.x, -r.y) * target_to_mask(use, item.m).inverse();
   const int w = use.mask->width, h = use.mask->height;
   const double pw = w + 2, ph = h + 2;
-  auto quads = [&](const std::vector<std::array<int, 3>>& list, SDL_Color col) {
+  auto quads = [&](const std::vector<std::array<int, 4>>& list, SDL_Color col) {
     vertices_.clear();
     indices_.clear();
-    for (const auto& [cx, cy, s] : list) {
-      const int x0 = std::max(cx, -1), y0 = std::max(cy, -1), x1 = std::min(cx + s, w + 1), y1 = std::min(cy + s, h + 1);
+    for (const auto& [cx, cy, cw, ch] : list) {
+      const int x0 = std::max(cx, -1), y0 = std::max(cy, -1), x1 = std::min(cx + cw, w + 1), y1 = std::min(cy + ch, h + 1);
       if (x1 <= x0 || y1 <= y0) continue;
       const int base = static_cast<int>(vertices_.size());
       for (auto [x, y] : {std::pair{x0, y0}, std::pair{x1, y0}, std::pair{x1, y1}, std::pair{x0, y1}}) {

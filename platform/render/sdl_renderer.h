@@ -140,11 +140,12 @@ class SdlRenderer : public Renderer {
   // busy; kNoLayer on failure.
   size_t acquire_layer(int w, int h, int whole_w, int whole_h);
   static constexpr size_t kNoLayer = static_cast<size_t>(-1);
-  // Where a mask shows in part (cells of the smallest size) and where it
-  // hides, in its pixel coordinates (x, y, size), made once per mask.
+  // Where a mask shows in part (cells of the smallest size, joined into
+  // rectangles) and where it hides, in its pixel coordinates, made once
+  // per mask.
   struct MaskCells {
     std::weak_ptr<const Mask> who;
-    std::vector<std::array<int, 3>> partial, hidden;
+    std::vector<std::array<int, 4>> partial, hidden;  // x, y, width, height
   };
   const MaskCells& mask_cells(const std::shared_ptr<const Mask>& mask);
   // The renderer's picture of a mask: white, alpha the mask's value, with
