@@ -3,7 +3,6 @@
 #include "core/app.h"
 #include "game/daily_bonus.h"
 #include "game/menu.h"
-#include "game/room_standins.h"
 #include "platform/display/display.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scenes.h"
@@ -45,7 +44,6 @@ void register_front_scenes(App& app, FrontServices services) {
   auto& scenes = app.rt.scenes();
   scenes.add("menu", [&app, services, push] { return std::make_shared<MenuScene>(app, services, push); });
   scenes.add("game_town", [&app, services, push] { return std::make_shared<GameTownScene>(app, services, push); });
-  register_room_standins(app);
 }
 
 }  // namespace duster

@@ -1,7 +1,7 @@
 // End to end, as a child plays: start, tap play, meet three customers (and
 // today's bonus), tap one, arrive in its room, come back, open the album
-// and go home to the menu; with screenshots of the menu, the town and the
-// daily bonus popup.
+// and go home to the menu; with screenshots of the menu, the town, the
+// daily bonus popup and the room.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -11,7 +11,8 @@
 #include "game/daily_bonus.h"
 #include "game/game_album.h"
 #include "game/lib_stats.h"
-#include "game/room_standins.h"
+#include "game/lib_room.h"
+#include "rooms/room_scene.h"
 #include "tests/shell2/game_fixture.h"
 
 namespace duster {
@@ -24,7 +25,6 @@ std::string shot(const std::string& name) {
 }
 
 TEST(ChildPlays, FromTheMenuThroughTheTownIntoARoomAndHome) {
-  // Seed 1 puts a customer of a room that is still a stand-in on screen.
   test::Game g(test::game_options(true, 1));
   g.start();
   ASSERT_EQ(g.scene(), "menu");
@@ -49,34 +49,33 @@ TEST(ChildPlays, FromTheMenuThroughTheTownIntoARoomAndHome) {
   g.h.advance(500);
   EXPECT_TRUE(g.h.screenshot(shot("town.png")));
 
-  // Tap the first customer whose bubble shows on screen and whose room is
-  // still a stand-in.
+  // Tap the first customer on screen whose room lets a child leave at once
+  // (the bedroom asks first).
   size_t chosen = 3;
   for (size_t i = 0; i < 3 && chosen == 3; ++i) {
     const auto p = town->customers[i].bubble->localToContent(0, 0);
-    if (p.x > 20 && p.x < 460 && has_room_standin(town->customers[i].room)) chosen = i;
+    if (p.x > 20 && p.x < 460 && town->customers[i].room != "bedroom") chosen = i;
   }
-  // Once the rooms on screen are all built there is no stand-in to enter.
-  if (chosen == 3) GTEST_SKIP() << "no customer on screen wants a room that is still a stand-in";
+  ASSERT_LT(chosen, 3u) << "no customer on screen for this seed";
   const auto rec = (*g.app->costumers)[chosen];
   const std::string room = town->customers[chosen].room;
   g.tap(*town->customers[chosen].bubble);
   g.h.advance(3500);
   ASSERT_EQ(g.scene(), "game_" + room);
   EXPECT_EQ(g.app->current_costumer, int(chosen) + 1);
-  auto* stand_in = dynamic_cast<StandInRoomScene*>(g.scenes().current());
-  ASSERT_TRUE(stand_in);
-  auto* handle = dynamic_cast<StandInRoom*>(stand_in->get_game_handle());
+  auto* scene = dynamic_cast<RoomScene*>(g.scenes().current());
+  ASSERT_TRUE(scene);
+  auto* handle = dynamic_cast<Room*>(scene->get_game_handle());
   ASSERT_TRUE(handle);
-  auto title = std::dynamic_pointer_cast<pf::TextNode>(handle->items.at(key("title")));
-  std::string upper = room;
-  for (auto& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-  EXPECT_EQ(title->text(), upper);
-  EXPECT_TRUE(g.h.screenshot(shot("room_standin.png")));
+  EXPECT_TRUE(g.h.screenshot(shot("room.png")));
 
-  // The room's arrow leads back; the customer stands served.
+  // The room's arrow leads back with nothing done: the lose popup, then the
+  // town, where the customer has been and gone.
   g.tap(*handle->interface->items.at(key("button_arrow")));
-  g.h.advance(1000);
+  g.h.advance(500);
+  EXPECT_TRUE(handle->interface->items.count(key("lose_popup")));
+  EXPECT_FALSE(g.app->room_finished);
+  g.h.advance(2500 + 1500);
   ASSERT_EQ(g.scene(), "game_town");
   town = g.town();
   EXPECT_FALSE(town->customers[chosen].bubble);
