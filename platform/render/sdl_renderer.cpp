@@ -692,9 +692,9 @@ const SdlRenderer::MaskCells& SdlRenderer::mask_cells(const std::shared_ptr<cons
 void SdlRenderer::mask_on_gpu(const DrawItem& item, const PixelRect& r) {
   // The layer now drawn into covers r, its pixel (0, 0) at r's corner.
   // Where the mask shows fully the layer stays as it is; elsewhere the
-  // mask's picture multiplies it (the cells where it shows in part, all of
-  // the smallest size, so that they meet without seams) or it is zeroed
-  // (the cells where it hides, which may overlap harmlessly).
+  // mask's picture multiplies it (the cells where it shows in part, cut on
+  // one grid of the smallest size, so that they meet without seams) or it
+  // is zeroed (the cells where it hides, which may overlap harmlessly).
   const MaskUse& use = *look_if(*item.node)->mask;
   const MaskCells& cells = mask_cells(use.mask);
   SDL_Texture* tex = gpu_texture(mask_picture(*use.mask));
