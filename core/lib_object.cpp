@@ -207,6 +207,11 @@ void remove_mask(pf::Node& n) {
 }
 }  // namespace
 
+pf::NodePtr item(const Object& o, const std::string& name) {
+  auto it = o.items.find(Key{name});
+  return it == o.items.end() ? nullptr : it->second;
+}
+
 void Object::destroy_item(const Key& key) {
   auto it = items.find(key);
   if (it == items.end()) return;

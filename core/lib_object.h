@@ -192,6 +192,9 @@ class Object : public pf::Container {
 };
 using ObjectPtr = std::shared_ptr<Object>;
 
+// The object's item of that name, or null.
+pf::NodePtr item(const Object& o, const std::string& name);
+
 // Fades `o` out over 200 ms, then calls `last` (when set) and destroys it:
 // how an overlay closes.
 void fade_out_and_destroy(Object& o, std::function<void(Object&)> last = {});

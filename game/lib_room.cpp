@@ -32,11 +32,6 @@ void play(App& app, const std::string& name) {
 std::string indexed(const char* prefix, int i) { return prefix + std::to_string(i); }
 std::string indexed(const char* prefix, int i, int j) { return indexed(prefix, i) + "_" + std::to_string(j); }
 
-pf::NodePtr item(const Object& o, const std::string& name) {
-  auto it = o.items.find(Key{name});
-  return it == o.items.end() ? nullptr : it->second;
-}
-
 pf::ParticleSettings sparkle_images() {
   pf::ParticleSettings s;
   for (int i = 1; i <= 3; ++i) s.images.push_back(std::string(kParticles) + "car_sparkle_" + std::to_string(i) + ".png");

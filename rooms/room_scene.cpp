@@ -82,7 +82,7 @@ bool channel_playing(App& app, const std::optional<int>& channel) {
 void wipe_doodle(Room& room, Doodle& doodle, pf::TouchEvent tip, int& channel,
                  const std::array<const char*, 3>& sounds) {
   App& app = room.app;
-  if (!doodle.touch(tip) || (channel && app.rt.audio().is_playing(channel))) return;
+  if (!doodle.touch(tip) || channel_playing(app, channel)) return;
   const auto k = static_cast<size_t>(app.rt.random().range(1, 3));
   if (app.sounds) channel = app.sounds->play_sound(sounds[k - 1]).value_or(0);
 }
@@ -91,16 +91,12 @@ void end_wiping_stage(Room& room, const RoomModule& m, Tool& tool, const Key& ou
   tool.done = true;
   room.interface->bottom_progress_bar->set_progress(0);
   room.start_transition(out, tool.shared_from_this(), {{"x", m.screen.left - 70}}, {.time = 500});
-  auto item = [&room](const std::string& name) {
-    auto it = room.items.find(Key{name});
-    return it == room.items.end() ? nullptr : it->second;
-  };
-  if (auto doodle = std::dynamic_pointer_cast<Doodle>(item("doodle"))) doodle->remove();
-  room.items.erase(Key{std::string("doodle")});
+  if (auto doodle = std::dynamic_pointer_cast<Doodle>(item(room, "doodle"))) doodle->remove();
+  room.items.erase(key("doodle"));
   const std::weak_ptr<Room> weak = std::static_pointer_cast<Room>(room.shared_from_this());
   for (int i = 1; i <= 3; ++i) {
     const std::string name = "sign_" + std::to_string(i);
-    auto sign = item(name);
+    auto sign = item(room, name);
     if (!sign) continue;
     room.cancel_transition(Key{name});
     sign->alpha = 0;

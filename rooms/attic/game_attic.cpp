@@ -12,11 +12,6 @@ namespace duster {
 
 namespace {
 
-pf::NodePtr item(const Object& o, const std::string& name) {
-  auto it = o.items.find(Key{name});
-  return it == o.items.end() ? nullptr : it->second;
-}
-
 struct Scenery {
   const char* image;
   double w, h;

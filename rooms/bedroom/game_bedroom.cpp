@@ -49,11 +49,6 @@ const std::map<std::string, Target>& decor_targets() {
 constexpr std::array<std::pair<double, double>, 5> kFurniture = {
     {{89, 70}, {50, 68}, {40, 70}, {46, 67}, {89, 70}}};
 
-pf::NodePtr item(const Object& o, const std::string& name) {
-  auto it = o.items.find(Key{name});
-  return it == o.items.end() ? nullptr : it->second;
-}
-
 Key under(const pf::Node& n) { return Key{&n}; }
 
 struct ToolDef {

@@ -626,8 +626,8 @@ void FridgeMinigame::place_food(const pf::NodePtr& food, int s) {
                    {.time = time, .onComplete = [self] {
                       auto g = self.lock();
                       if (!g) return;
-                      if (auto sh = item_of(*g, "shelves")) g->door_opened->toFront(sh.get());
-                      if (auto sf = item_of(*g, "shelves_front")) g->layers["fridge"]->toFront(sf.get());
+                      if (auto sh = item(*g, "shelves")) g->door_opened->toFront(sh.get());
+                      if (auto sf = item(*g, "shelves_front")) g->layers["fridge"]->toFront(sf.get());
                       play_one(g->app, "kitchen_release_shelf_", 1, 3);
                     }});
   st.done = true;

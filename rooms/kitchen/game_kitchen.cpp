@@ -23,11 +23,6 @@ const std::array<PlateTint, 5>& plate_colors() {
   return c;
 }
 
-pf::NodePtr item_of(const Object& o, const std::string& name) {
-  auto it = o.items.find(Key{name});
-  return it == o.items.end() ? nullptr : it->second;
-}
-
 int draw(App& app, int lo, int hi) { return static_cast<int>(app.rt.random().range(lo, hi)); }
 
 std::vector<StainList> kitchen_stains() {

@@ -262,8 +262,6 @@ using SinkMinigamePtr = std::shared_ptr<SinkMinigame>;
 RoomPtr new_game_kitchen(const RoomModule& module);
 RoomSceneDef game_kitchen_def();
 
-// The object's item of that name, or null.
-pf::NodePtr item_of(const Object& o, const std::string& name);
 // Random whole number in lo..hi from the app's random source.
 int draw(App& app, int lo, int hi);
 

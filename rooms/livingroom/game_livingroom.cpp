@@ -18,11 +18,6 @@ namespace {
 
 constexpr const char* kFireLoop = "lvr_fireplace_loop3";
 
-pf::NodePtr item(const Object& o, const std::string& name) {
-  auto it = o.items.find(Key{name});
-  return it == o.items.end() ? nullptr : it->second;
-}
-
 struct Scenery {
   const char* image;  // null: the fire group
   double w, h;
