@@ -15,27 +15,42 @@ function(duster_module name)
   endif()
 endfunction()
 
-# duster_test(NAME [DEPS target...]): one GoogleTest binary of every .cpp in
-# the calling folder, registered with CTest test by test.
+# duster_test(NAME [DEPS target...]): the tests of the calling folder, an
+# object library NAME that goes into the one test binary (duster_tests_binary).
+# One binary instead of one a folder: each would link the whole game again,
+# and forty such copies under the sanitizers fill gigabytes of disk.
 function(duster_test name)
   cmake_parse_arguments(T "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     return()  # a test folder that has no test yet
   endif()
-  add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
+  add_library(${name} OBJECT ${srcs})
+  target_link_libraries(${name} PUBLIC ${T_DEPS} GTest::gtest Threads::Threads)
   # Tests read the generated resources of the build tree.
   if(TARGET resources)
     add_dependencies(${name} resources)
   endif()
+  set_property(GLOBAL APPEND PROPERTY DUSTER_TEST_PARTS ${name})
+endfunction()
+
+# duster_tests_binary(): the test binary of every folder's tests, registered
+# with CTest test by test.
+function(duster_tests_binary)
+  get_property(parts GLOBAL PROPERTY DUSTER_TEST_PARTS)
+  if(NOT parts)
+    return()
+  endif()
+  add_executable(duster_tests)
+  target_link_libraries(duster_tests PRIVATE ${parts} GTest::gtest_main)
+  set_target_properties(duster_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Every run of the binary (discovery and each test) goes through `cmake -E
   # env`, which sets the drivers and the tree's folders. Tests reach no host
   # but loopback: any other goes to a proxy on a closed loopback port, so
   # the game's default servers answer with a refused connection.
-  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR
+  set_property(TARGET duster_tests PROPERTY CROSSCOMPILING_EMULATOR
     ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
     ALL_PROXY=http://127.0.0.1:9 NO_PROXY=127.0.0.1,localhost
     DUSTER_SOURCE_DIR=${CMAKE_SOURCE_DIR} DUSTER_BUILD_DIR=${CMAKE_BINARY_DIR})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(duster_tests DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()

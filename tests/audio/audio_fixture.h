@@ -36,13 +36,13 @@ inline std::string wav_bytes(double ms, int rate = 8000) {
   return b;
 }
 
-class TempDir {
+class SoundFolder {
  public:
-  TempDir() {
+  SoundFolder() {
     char tmpl[] = "/tmp/duster-audio-XXXXXX";
     path_ = mkdtemp(tmpl);
   }
-  ~TempDir() { std::filesystem::remove_all(path_); }
+  ~SoundFolder() { std::filesystem::remove_all(path_); }
   std::string write(const std::string& name, const std::string& bytes) const {
     const std::string p = path_ + "/" + name;
     std::ofstream(p, std::ios::binary) << bytes;

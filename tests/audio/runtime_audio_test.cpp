@@ -13,7 +13,7 @@ TEST(RuntimeAudio, SoundEndsBeforeTheFrameListenersOfItsFrame) {
   Harness h;
   Audio& audio = h.rt().audio();
   EXPECT_STREQ(audio.backend_name(), "silent");
-  TempDir dir;
+  SoundFolder dir;
   auto s = audio.load(dir.write("pop.wav", wav_bytes(100)));
   ASSERT_NE(s, nullptr);
   std::vector<std::string> order;

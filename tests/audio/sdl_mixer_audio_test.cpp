@@ -28,7 +28,7 @@ class SdlMixerAudioTest : public ::testing::Test {
 
   Log log;
   Clock clock;
-  TempDir dir;
+  SoundFolder dir;
   Ends ends;
   std::unique_ptr<SdlMixerAudio> audio;
 };

@@ -37,7 +37,7 @@ class SilentAudioTest : public ::testing::Test {
 
   Log log;
   Clock clock;
-  TempDir dir;
+  SoundFolder dir;
   SilentAudio audio;
   Ends ends;
 };

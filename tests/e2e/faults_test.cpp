@@ -13,7 +13,7 @@ namespace {
 // A drag that began on the dimmed backdrop and was lifted over a button of
 // a confirmation (the privacy page's, for one) pressed that button: a child
 // sweeping across the screen opened the browser.
-TEST(Faults, ALiftOverAnAlertButtonPressesItOnlyWhenTheTouchBeganThere) {
+TEST(EndToEndFaults, ALiftOverAnAlertButtonPressesItOnlyWhenTheTouchBeganThere) {
   Monkey m(1);
   auto& native = m.h().rt().native();
   int answers = 0;

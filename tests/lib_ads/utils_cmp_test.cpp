@@ -12,9 +12,9 @@
 namespace duster::test {
 namespace {
 
-using UtilsTest = AdsTest;
+using AdsUtilsTest = AdsTest;
 
-TEST_F(UtilsTest, LogForwardsFiveActionsAndAdDisplayedForNetworksOnly) {
+TEST_F(AdsUtilsTest, LogForwardsFiveActionsAndAdDisplayedForNetworksOnly) {
   boot();
   LibAdsUtils u(*app);
   const struct {
@@ -48,7 +48,7 @@ TEST_F(UtilsTest, LogForwardsFiveActionsAndAdDisplayedForNetworksOnly) {
   EXPECT_EQ(analytics().size(), before);
 }
 
-TEST_F(UtilsTest, TestDevicesPerStoreAndPluginDecision) {
+TEST_F(AdsUtilsTest, TestDevicesPerStoreAndPluginDecision) {
   boot();
   LibAdsUtils u(*app);
   ASSERT_TRUE(u.get_test_devices());
@@ -63,7 +63,7 @@ TEST_F(UtilsTest, TestDevicesPerStoreAndPluginDecision) {
   EXPECT_FALSE(LibAdsUtils(boot("windows")).use_android_plugins);
 }
 
-TEST_F(UtilsTest, AdvertisingIdFile) {
+TEST_F(AdsUtilsTest, AdvertisingIdFile) {
   boot();
   LibAdsUtils u(*app);
   EXPECT_FALSE(u.load_adid());
@@ -85,7 +85,7 @@ TEST_F(UtilsTest, AdvertisingIdFile) {
   EXPECT_FALSE(fresh.load_adid());
 }
 
-TEST_F(UtilsTest, ConsentFlagsComeFromSettingsOnlyInDebugBuilds) {
+TEST_F(AdsUtilsTest, ConsentFlagsComeFromSettingsOnlyInDebugBuilds) {
   boot();
   app->tovira_settings["gdpr_request"] = true;
   app->tovira_settings["gdpr_consent"] = true;

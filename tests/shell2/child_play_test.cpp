@@ -24,7 +24,7 @@ std::string shot(const std::string& name) {
   return (dir / name).string();
 }
 
-TEST(ChildPlays, FromTheMenuThroughTheTownIntoARoomAndHome) {
+TEST(ChildPlaysTheShell, FromTheMenuThroughTheTownIntoARoomAndHome) {
   test::Game g(test::game_options(true, 1));
   g.start();
   ASSERT_EQ(g.scene(), "menu");

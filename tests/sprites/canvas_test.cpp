@@ -129,7 +129,7 @@ EffectDef shift_kernel() {
   return d;
 }
 
-TEST(EffectsTest, RegistryNamesKernelsAndNodesFillTheirParameterSlots) {
+TEST(CanvasEffectsTest, RegistryNamesKernelsAndNodesFillTheirParameterSlots) {
   Log log;
   log.set_capture(true);
   FilterEffects fx;
@@ -150,7 +150,7 @@ TEST(EffectsTest, RegistryNamesKernelsAndNodesFillTheirParameterSlots) {
   EXPECT_EQ(n.look->filter, ColorFilter::Greyscale);
 }
 
-TEST(EffectsTest, KernelResamplesThePictureWithTimeAndParameters) {
+TEST(CanvasEffectsTest, KernelResamplesThePictureWithTimeAndParameters) {
   // A 4 x 1 picture: one red pixel at x = 0, the rest blue.
   auto src = Texture::blank(4, 1);
   for (int x = 0; x < 4; ++x) src->set_pixel(x, 0, x == 0 ? Rgba{255, 0, 0, 255} : Rgba{0, 0, 255, 255});
@@ -164,7 +164,7 @@ TEST(EffectsTest, KernelResamplesThePictureWithTimeAndParameters) {
   EXPECT_EQ(out->pixel(2, 0), (Rgba{255, 0, 0, 255}));
 }
 
-TEST(EffectsTest, BlackTintThenInvertIsAWhiteSilhouetteAndGreyKeepsLuma) {
+TEST(CanvasEffectsTest, BlackTintThenInvertIsAWhiteSilhouetteAndGreyKeepsLuma) {
   auto src = Texture::blank(2, 1);
   src->set_pixel(0, 0, {200, 30, 90, 255});
   src->set_pixel(1, 0, {255, 0, 0, 0});
@@ -177,7 +177,7 @@ TEST(EffectsTest, BlackTintThenInvertIsAWhiteSilhouetteAndGreyKeepsLuma) {
   EXPECT_EQ(out->pixel(0, 0).g, 88);
 }
 
-TEST(EffectsTest, BlurSpreadsAndKeepsEdgeColours) {
+TEST(CanvasEffectsTest, BlurSpreadsAndKeepsEdgeColours) {
   auto src = Texture::blank(9, 1);
   src->set_pixel(4, 0, {0, 255, 0, 255});
   auto out = Texture::blank(9, 1);
