@@ -19,10 +19,10 @@
 // hides (zero), and the layer is laid over with premultiplied alpha
 // through the mask's picture cut to the region. The layers drawn ahead of
 // one list stay within twice the target's area; masks beyond that are
-// drawn in turn, each into a layer freed by the one before. A masked node whose content is plain images
-// that stayed exactly as they were in its last frame, under the same mask
-// in the same place, keeps its layer (within one target's area in all)
-// and is only laid over. Layer sizes go up in steps of 64 pixels up to the
+// drawn in turn, each into a layer freed by the one before. A masked node
+// whose content is plain images that stayed exactly as they were in its
+// last frame, under the same mask in the same place, keeps its layer
+// (within one target's area in all) and is only laid over. Layer sizes go up in steps of 64 pixels up to the
 // target's size, so that the framebuffers SDL's GL renderers keep per size
 // of target stay few. A layer that no mask used for two seconds of frames
 // is destroyed. Elsewhere (SDL's software renderer) the layer has the

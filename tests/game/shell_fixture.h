@@ -81,10 +81,6 @@ class ShellTest : public ::testing::Test {
     const auto b = n.contentBounds();
     h.tap((b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
   }
-  pf::NodePtr item(Object& o, const std::string& name) {
-    auto it = o.items.find(Key{name});
-    return it == o.items.end() ? nullptr : it->second;
-  }
 
   pf::test::Harness h;
   pf::Runtime* rt = &h.rt();

@@ -10,30 +10,31 @@ namespace duster::test {
 namespace {
 
 using J = pf::Json;
+using namespace table_words;
 
 const ThreeNetworksReport kKidozRows[] = {
-    {"interstitial", "loaded", kI, "preload", kT, false, "interstitial_loaded"},
-    {"interstitial", "failed", kI, "preload", kF, false, "interstitial_noads"},  // no `info`
-    {"interstitial", "closed", kI, "closed", kU, false, "interstitial_closed"},
-    {"interstitial", "displayed", kI, "displayed", kU, false, "interstitial_displayed"},
-    {"banner", "loaded", kB, "show", kT, false, "banner_loaded"},
-    {"banner", "failed", kB, "show", kF, false, "banner_noads"},
-    {"panelView", "loaded", kP, "preload", kT, false, "panel_loaded"},
-    {"panelView", "failed", kP, "preload", kF, false, "panel_noads"},
-    {"panelView", "closed", kP, "closed", kU, false, "panel_closed"},
-    {"panelView", "displayed", kP, "displayed", kU, false, "panel_displayed"},
-    {"rewardedVideo", "loaded", kV, "preload", kT, false, "rewarded_loaded"},
-    {"rewardedVideo", "failed", kV, "preload", kF, false, "rewarded_noads"},
-    {"rewardedVideo", "reward", kV, "playback_ended", kT, false, "rewarded_finished"},
-    {"rewardedVideo", "closed", kV, "closed", kU, false, "rewarded_closed"},
-    {"rewardedVideo", "displayed", kV, "displayed", kU, false, "rewarded_displayed"},
+    {"interstitial", "loaded", I, "preload", T, false, "interstitial_loaded"},
+    {"interstitial", "failed", I, "preload", F, false, "interstitial_noads"},  // no `info`
+    {"interstitial", "closed", I, "closed", U, false, "interstitial_closed"},
+    {"interstitial", "displayed", I, "displayed", U, false, "interstitial_displayed"},
+    {"banner", "loaded", B, "show", T, false, "banner_loaded"},
+    {"banner", "failed", B, "show", F, false, "banner_noads"},
+    {"panelView", "loaded", P, "preload", T, false, "panel_loaded"},
+    {"panelView", "failed", P, "preload", F, false, "panel_noads"},
+    {"panelView", "closed", P, "closed", U, false, "panel_closed"},
+    {"panelView", "displayed", P, "displayed", U, false, "panel_displayed"},
+    {"rewardedVideo", "loaded", V, "preload", T, false, "rewarded_loaded"},
+    {"rewardedVideo", "failed", V, "preload", F, false, "rewarded_noads"},
+    {"rewardedVideo", "reward", V, "playback_ended", T, false, "rewarded_finished"},
+    {"rewardedVideo", "closed", V, "closed", U, false, "rewarded_closed"},
+    {"rewardedVideo", "displayed", V, "displayed", U, false, "rewarded_displayed"},
     // The other networks' words are not Kidoz's: no result, nothing logged.
-    {"interstitial", "noads", "", "", kU, false, ""},
-    {"interstitial", "opened", "", "", kU, false, ""},
-    {"interstitial", "clicked", "", "", kU, false, ""},
-    {"rewardedVideo", "show_video_finished", "", "", kU, false, ""},
-    {"rewardedVideo", "clicked", "", "", kU, false, ""},
-    {"panelView", "clicked", "", "", kU, false, ""},
+    {"interstitial", "noads", "", "", U, false, ""},
+    {"interstitial", "opened", "", "", U, false, ""},
+    {"interstitial", "clicked", "", "", U, false, ""},
+    {"rewardedVideo", "show_video_finished", "", "", U, false, ""},
+    {"rewardedVideo", "clicked", "", "", U, false, ""},
+    {"panelView", "clicked", "", "", U, false, ""},
 };
 
 class KidozMapping : public ThreeNetworksTest, public ::testing::WithParamInterface<ThreeNetworksReport> {};

@@ -9,29 +9,30 @@ namespace duster::test {
 namespace {
 
 using J = pf::Json;
+using namespace table_words;
 
 const ThreeNetworksReport kMintegralRows[] = {
-    {"interstitial", "loaded", kI, "preload", kT, false, "interstitial_loaded"},
-    {"interstitial", "noads", kI, "preload", kF, true, "interstitial_noads"},
-    {"interstitial", "closed", kI, "closed", kU, false, "interstitial_closed"},
-    {"interstitial", "opened", kI, "displayed", kU, false, "interstitial_displayed"},
-    {"interstitial", "clicked", "", "", kU, false, "interstitial_clicked"},
-    {"banner", "loaded", kB, "show", kT, false, "banner_loaded"},
-    {"banner", "noads", kB, "show", kF, false, "banner_noads"},
-    {"banner", "clicked", "", "", kU, false, "banner_clicked"},
-    {"rewardedVideo", "loaded", kV, "preload", kT, false, "rewarded_loaded"},
-    {"rewardedVideo", "noads", kV, "preload", kF, false, "rewarded_noads"},
-    {"rewardedVideo", "show_video_finished", kV, "playback_ended", kT, false, "rewarded_finished"},
-    {"rewardedVideo", "show_video_error", kV, "playback_ended", kF, false, "rewarded_error"},
-    {"rewardedVideo", "show_video_aborted", kV, "playback_ended", kF, false, "rewarded_aborted"},
-    {"rewardedVideo", "show_video_started", kV, "displayed", kU, false, "rewarded_displayed"},
-    {"rewardedVideo", "clicked", "", "", kU, false, "rewarded_clicked"},
+    {"interstitial", "loaded", I, "preload", T, false, "interstitial_loaded"},
+    {"interstitial", "noads", I, "preload", F, true, "interstitial_noads"},
+    {"interstitial", "closed", I, "closed", U, false, "interstitial_closed"},
+    {"interstitial", "opened", I, "displayed", U, false, "interstitial_displayed"},
+    {"interstitial", "clicked", "", "", U, false, "interstitial_clicked"},
+    {"banner", "loaded", B, "show", T, false, "banner_loaded"},
+    {"banner", "noads", B, "show", F, false, "banner_noads"},
+    {"banner", "clicked", "", "", U, false, "banner_clicked"},
+    {"rewardedVideo", "loaded", V, "preload", T, false, "rewarded_loaded"},
+    {"rewardedVideo", "noads", V, "preload", F, false, "rewarded_noads"},
+    {"rewardedVideo", "show_video_finished", V, "playback_ended", T, false, "rewarded_finished"},
+    {"rewardedVideo", "show_video_error", V, "playback_ended", F, false, "rewarded_error"},
+    {"rewardedVideo", "show_video_aborted", V, "playback_ended", F, false, "rewarded_aborted"},
+    {"rewardedVideo", "show_video_started", V, "displayed", U, false, "rewarded_displayed"},
+    {"rewardedVideo", "clicked", "", "", U, false, "rewarded_clicked"},
     // No native ads, and the other networks' words are not Mintegral's.
-    {"native_ad", "loaded", "", "", kU, false, ""},
-    {"interstitial", "failed", "", "", kU, false, ""},
-    {"interstitial", "displayed", "", "", kU, false, ""},
-    {"rewardedVideo", "reward", "", "", kU, false, ""},
-    {"panelView", "loaded", "", "", kU, false, ""},
+    {"native_ad", "loaded", "", "", U, false, ""},
+    {"interstitial", "failed", "", "", U, false, ""},
+    {"interstitial", "displayed", "", "", U, false, ""},
+    {"rewardedVideo", "reward", "", "", U, false, ""},
+    {"panelView", "loaded", "", "", U, false, ""},
 };
 
 class MintegralMapping : public ThreeNetworksTest, public ::testing::WithParamInterface<ThreeNetworksReport> {};

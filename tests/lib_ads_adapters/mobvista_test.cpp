@@ -7,25 +7,26 @@ namespace duster::test {
 namespace {
 
 using J = pf::Json;
+using namespace table_words;
 
 const ThreeNetworksReport kMobvistaRows[] = {
-    {"interstitial", "loaded", kI, "preload", kT, false, "interstitial_loaded"},
-    {"interstitial", "noads", kI, "preload", kF, true, "interstitial_noads"},
-    {"interstitial", "closed", kI, "closed", kU, false, "interstitial_closed"},
-    {"interstitial", "opened", kI, "displayed", kU, false, "interstitial_displayed"},
-    {"interstitial", "clicked", "", "", kU, false, "interstitial_clicked"},
-    {"rewardedVideo", "loaded", kV, "preload", kT, false, "rewarded_loaded"},
-    {"rewardedVideo", "noads", kV, "preload", kF, false, "rewarded_noads"},
-    {"rewardedVideo", "show_video_finished", kV, "playback_ended", kT, false, "rewarded_finished"},
-    {"rewardedVideo", "show_video_error", kV, "playback_ended", kF, false, "rewarded_error"},
-    {"rewardedVideo", "show_video_aborted", kV, "playback_ended", kF, false, "rewarded_aborted"},
-    {"rewardedVideo", "show_video_started", kV, "displayed", kU, false, "rewarded_displayed"},
-    {"rewardedVideo", "clicked", "", "", kU, false, "rewarded_clicked"},
+    {"interstitial", "loaded", I, "preload", T, false, "interstitial_loaded"},
+    {"interstitial", "noads", I, "preload", F, true, "interstitial_noads"},
+    {"interstitial", "closed", I, "closed", U, false, "interstitial_closed"},
+    {"interstitial", "opened", I, "displayed", U, false, "interstitial_displayed"},
+    {"interstitial", "clicked", "", "", U, false, "interstitial_clicked"},
+    {"rewardedVideo", "loaded", V, "preload", T, false, "rewarded_loaded"},
+    {"rewardedVideo", "noads", V, "preload", F, false, "rewarded_noads"},
+    {"rewardedVideo", "show_video_finished", V, "playback_ended", T, false, "rewarded_finished"},
+    {"rewardedVideo", "show_video_error", V, "playback_ended", F, false, "rewarded_error"},
+    {"rewardedVideo", "show_video_aborted", V, "playback_ended", F, false, "rewarded_aborted"},
+    {"rewardedVideo", "show_video_started", V, "displayed", U, false, "rewarded_displayed"},
+    {"rewardedVideo", "clicked", "", "", U, false, "rewarded_clicked"},
     // No banners and no native ads; skippable videos have no type of their own.
-    {"banner", "loaded", "", "", kU, false, ""},
-    {"native_ad", "loaded", "", "", kU, false, ""},
-    {"skippableVideo", "loaded", "", "", kU, false, ""},
-    {"interstitial", "failed", "", "", kU, false, ""},
+    {"banner", "loaded", "", "", U, false, ""},
+    {"native_ad", "loaded", "", "", U, false, ""},
+    {"skippableVideo", "loaded", "", "", U, false, ""},
+    {"interstitial", "failed", "", "", U, false, ""},
 };
 
 class MobvistaMapping : public ThreeNetworksTest, public ::testing::WithParamInterface<ThreeNetworksReport> {};

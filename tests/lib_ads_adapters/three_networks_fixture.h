@@ -122,7 +122,4 @@ class NetworkInLibraryTest : public AdsTest {
   }
 };
 
-constexpr const char *kI = table_words::I, *kV = table_words::V, *kB = table_words::B, *kP = table_words::P;
-inline const pf::Json &kT = table_words::T, &kF = table_words::F, &kU = table_words::U;
-
 }  // namespace duster::test

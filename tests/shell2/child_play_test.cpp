@@ -4,7 +4,6 @@
 // daily bonus popup and the room.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 
 #include "core/app.h"

@@ -244,10 +244,6 @@ class RoomTest : public ::testing::Test {
   FixtureScene& scene() { return *dynamic_cast<FixtureScene*>(rt->scenes().scene(room_scene)); }
   Interface& ui() { return *room().interface; }
 
-  pf::NodePtr item(const Object& o, const std::string& name) {
-    auto it = o.items.find(Key{name});
-    return it == o.items.end() ? nullptr : it->second;
-  }
   template <class T>
   std::shared_ptr<T> item_as(const Object& o, const std::string& name) {
     return std::dynamic_pointer_cast<T>(item(o, name));
