@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <filesystem>
@@ -168,10 +169,13 @@ TEST(RuntimeTest, TheWallClockIsTheSystemsOnlyWhenAskedFor) {
   RuntimeOptions o;
   o.system_time = true;
   o.documents_dir = h.documents().string();
-  const auto before = std::time(nullptr);
+  // The bounds come from the clock the runtime reads: std::time may read a
+  // coarser one that lags it across the turn of a second.
+  auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+  const auto before = now();
   Runtime rt(o);
   EXPECT_GE(rt.clock().epoch_seconds(), before);
-  EXPECT_LE(rt.clock().epoch_seconds(), std::time(nullptr));
+  EXPECT_LE(rt.clock().epoch_seconds(), now());
 }
 
 TEST(HarnessTest, AdvanceRunsWholeFramesAndTheDocumentsFolderIsTemporary) {

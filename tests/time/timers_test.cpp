@@ -2,6 +2,7 @@
 // way the runtime drives them.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
@@ -211,12 +212,15 @@ TEST(ClockTest, TakesTheWallClockAndTheZoneFromTheSystem) {
   const char* tz = std::getenv("TZ");
   const std::string saved = tz ? tz : "";
   Clock clock;
-  const std::time_t before = std::time(nullptr);
+  // The bounds come from the clock that set_from_system reads: std::time may
+  // read a coarser one that lags it across the turn of a second.
+  auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+  const std::time_t before = now();
   setenv("TZ", "Europe/Berlin", 1);
   tzset();
   clock.set_from_system();
   EXPECT_GE(clock.epoch_seconds(), before);
-  EXPECT_LE(clock.epoch_seconds(), std::time(nullptr));
+  EXPECT_LE(clock.epoch_seconds(), now());
   std::tm local{};
   localtime_r(&before, &local);
   EXPECT_EQ(clock.utc_offset_seconds(), local.tm_gmtoff);
