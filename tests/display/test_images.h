@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "platform/display/texture.h"
@@ -42,6 +44,16 @@ inline bool write_png(const std::string& file, int w, int h, const std::function
 
 inline bool write_png(const std::string& file, int w, int h, Rgba solid) {
   return write_png(file, w, h, [solid](int, int) { return solid; });
+}
+
+// The bytes of a real w x h PNG of one colour (for servers that answer with
+// an image that must decode); empty when it could not be made.
+inline std::string png_bytes(int w, int h, Rgba solid = {255, 0, 0, 255}) {
+  TempDir dir;
+  const std::string file = dir.file("image.png");
+  if (!write_png(file, w, h, solid)) return {};
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace pf::testing
