@@ -82,12 +82,13 @@ RoomGeometry parse_room_geometry(const std::string& text, pf::Log& log, const st
   RoomGeometry g;
   g.what_ = what;
   g.log_ = &log;
-  auto j = pf::Json::parse(text, nullptr, false);
-  if (!j.is_object()) {
-    log.debug(kTag, what + " is not a geometry file (an object of shapes)");
+  std::string why = "not an object of shapes";
+  const auto j = pf::parse_json(text, &why);
+  if (!j || !j->is_object()) {
+    log.debug(kTag, what + " is not a geometry file (" + why + ")");
     return g;
   }
-  for (const auto& [name, shape] : j.items()) {
+  for (const auto& [name, shape] : j->items()) {
     bool ok = shape.is_object() && shape.size() == 1;
     if (ok && shape.contains("polygons") && shape["polygons"].is_array()) {
       std::vector<Polygon> polys;

@@ -8,6 +8,7 @@
 #include "core/geometry.h"
 #include "game/lib_interface.h"
 #include "game/lib_room.h"
+#include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/display/look.h"
 #include "platform/display/on_frames.h"
@@ -35,10 +36,15 @@ bool& focus_flag(pf::Node& target, bool& scratch, App& app) {
 std::optional<std::vector<std::vector<int>>> read_mask(App& app, const std::string& image) {
   auto text = app.rt.storage().read(kMasks + image, pf::Folder::resources);
   if (!text) return std::nullopt;
-  auto j = pf::Json::parse(*text, nullptr, false);
-  if (!j.is_array()) return std::nullopt;
+  std::string why;
+  const auto j = pf::parse_json(*text, &why);
+  if (!j) {
+    app.log(kTag, kMasks + image + " refused: " + why);
+    return std::nullopt;
+  }
+  if (!j->is_array()) return std::nullopt;
   std::vector<std::vector<int>> rows;
-  for (const auto& row : j) {
+  for (const auto& row : *j) {
     if (!row.is_array()) return std::nullopt;
     auto& out = rows.emplace_back();
     for (const auto& v : row) {

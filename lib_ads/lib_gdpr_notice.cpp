@@ -105,9 +105,10 @@ void LibGdprNotice::on_notice_response(const pf::HttpResponse& r) {
     app_.log(kTag, "data download error!");
     return;
   }
-  const pf::Json answer = pf::Json::parse(r.body, nullptr, false);
-  if (answer.is_discarded() || !answer.is_object()) {
-    app_.log(kTag, "answer is not a JSON object: nothing shown");
+  std::string why = "not a JSON object";
+  const pf::Json answer = pf::parse_json(r.body, &why).value_or(pf::Json());
+  if (!answer.is_object()) {
+    app_.log(kTag, "answer refused, " + why + ": nothing shown");
     return;
   }
   on_notice_config(answer);

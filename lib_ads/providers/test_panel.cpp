@@ -13,9 +13,10 @@ std::optional<pf::Json> test_params(App& app, const std::string& provider) {
   std::optional<std::string> text = app.rt.storage().read(kTestSettingsFile);
   if (!text) text = app.rt.storage().read(kTestSettingsFile, pf::Folder::resources);
   if (!text) return std::nullopt;
-  const pf::Json all = pf::Json::parse(*text, nullptr, false);
+  std::string why = "not a record";
+  const pf::Json all = pf::parse_json(*text, &why).value_or(pf::Json());
   if (!all.is_object()) {
-    app.log("LIB_ADS_UTILS", std::string(kTestSettingsFile) + " is not a JSON record");
+    app.log("LIB_ADS_UTILS", std::string(kTestSettingsFile) + " refused: " + why);
     return std::nullopt;
   }
   const std::string store = app.tovira_settings.value("targetPlatform", std::string());

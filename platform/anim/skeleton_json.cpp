@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/anim/skeleton.h"
+#include "platform/data/json.h"
 
 namespace pf {
 
@@ -268,13 +269,14 @@ std::shared_ptr<SkeletonData> SkeletonData::parse(const std::string& json_text, 
     log.debug(kTag, "scale " + std::to_string(scale) + " is not positive: reading at 1");
     scale = 1;
   }
-  json root = json::parse(json_text, nullptr, false);
-  if (root.is_discarded()) {
-    log.debug(kTag, "bad skeleton data: not JSON");
+  std::string why;
+  const auto root = parse_json(json_text, &why);
+  if (!root) {
+    log.debug(kTag, "bad skeleton data: " + why);
     return nullptr;
   }
   try {
-    return Reader(scale, log).read(root);
+    return Reader(scale, log).read(*root);
   } catch (const json::exception& e) {
     log.debug(kTag, std::string("bad skeleton data: ") + e.what());
     return nullptr;

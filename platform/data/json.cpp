@@ -4,6 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
 
 namespace pf {
 
@@ -62,7 +65,9 @@ std::string to_text(const Json& value) {
 }
 
 int json_text_depth(std::string_view text, int limit) {
-  int depth = 0, deepest = 0;
+  // Counted in 64 bits: no text a process can hold overflows it, whatever
+  // `limit` is.
+  int64_t depth = 0, deepest = 0;
   bool in_string = false, escaped = false;
   for (const char ch : text) {
     if (in_string) {
@@ -73,27 +78,38 @@ int json_text_depth(std::string_view text, int limit) {
       in_string = true;
     } else if (ch == '[' || ch == '{') {
       deepest = std::max(deepest, ++depth);
-      if (deepest > limit) return deepest;
-    } else if (ch == ']' || ch == '}') {
+      if (deepest > limit) break;
+    } else if ((ch == ']' || ch == '}') && depth > 0) {
+      // A closer with nothing open is no JSON; it must not lower the count
+      // of what opens after it.
       --depth;
     }
   }
-  return deepest;
+  return static_cast<int>(std::min<int64_t>(deepest, std::numeric_limits<int>::max()));
 }
 
 std::optional<Json> parse_json(std::string_view text, std::string* why) {
   // The parser itself keeps its stack on the heap; the limit is for what
   // is done with the value afterwards.
-  if (json_text_depth(text) > kMaxJsonDepth) {
-    if (why) *why = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+  auto refuse = [&](std::string reason) -> std::optional<Json> {
+    if (why) *why = std::move(reason);
     return std::nullopt;
+  };
+  if (json_text_depth(text) > kMaxJsonDepth)
+    return refuse("nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+  // The library's messages quote the text they stopped at, which can be
+  // any size and any bytes: the reason says where, never what.
+  try {
+    return Json::parse(text);
+  } catch (const Json::parse_error& e) {
+    return refuse("not JSON: error at byte " + std::to_string(e.byte));
+  } catch (const Json::out_of_range&) {
+    return refuse("not JSON: a number out of range");
+  } catch (const Json::exception&) {
+    return refuse("not JSON");
+  } catch (const std::bad_alloc&) {
+    return refuse("too large to hold (" + std::to_string(text.size()) + " bytes)");
   }
-  Json result = Json::parse(text, nullptr, false);
-  if (result.is_discarded()) {
-    if (why) *why = "not JSON";
-    return std::nullopt;
-  }
-  return result;
 }
 
 }  // namespace pf

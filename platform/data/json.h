@@ -17,9 +17,11 @@
 // - parse_json: never throws; nothing for text that is not JSON, and
 //   nothing for JSON nested deeper than kMaxJsonDepth arrays and records:
 //   copying, comparing or writing a value walks it recursively, so a file
-//   or an answer nested ten thousand deep would overflow the stack. Every
-//   value that comes from outside goes through it, so no walk of a parsed
-//   value goes deeper than that.
+//   or an answer nested ten thousand deep would overflow the stack. It is
+//   the one parse of the game and the platform: every text from outside
+//   (server answers, cached copies, state files, resources) goes through
+//   it, so no walk of a parsed value goes deeper than that. A test fails if
+//   the library's own parse is called anywhere else.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,11 +51,14 @@ std::string to_text(const Json& value);
 inline constexpr int kMaxJsonDepth = 64;
 
 // How deep the arrays and records of a JSON text nest (texts inside strings
-// do not count); counting stops just past `limit`.
+// do not count, nor closers with nothing open); counting stops just past
+// `limit`. Any text, of any length and bytes.
 int json_text_depth(std::string_view text, int limit = kMaxJsonDepth);
 
-// The JSON value of `text`, or nothing when it does not parse or nests too
-// deep; `why` (when given) then says which, for the caller's debug line.
+// The JSON value of `text`, or nothing when it does not parse, nests too
+// deep or cannot be held in memory; `why` (when given) then says which, for
+// the caller's debug line ("not JSON: error at byte 12", "nested deeper than
+// 64 levels"): a reason of a few words that never quotes the text.
 std::optional<Json> parse_json(std::string_view text, std::string* why = nullptr);
 
 }  // namespace pf

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "platform/core/log.h"
+#include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/time/clock.h"
 
@@ -94,13 +95,18 @@ std::optional<SheetData> SheetData::parse(const nlohmann::json& j, Log& log) {
 }
 
 std::optional<SheetData> SheetData::load(const std::string& file, Log& log) {
-  std::ifstream in(file);
-  auto j = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json(nlohmann::json::value_t::discarded);
-  if (j.is_discarded()) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
     log.debug(kTag, "sheet data missing or unreadable: " + file);
     return std::nullopt;
   }
-  return parse(j, log);
+  std::string why;
+  const auto j = parse_json(std::string(std::istreambuf_iterator<char>(in), {}), &why);
+  if (!j) {
+    log.debug(kTag, "sheet data refused, " + why + ": " + file);
+    return std::nullopt;
+  }
+  return parse(*j, log);
 }
 
 // ---- Image sheet ----

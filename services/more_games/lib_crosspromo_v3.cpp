@@ -10,6 +10,7 @@
 #include "core/utils.h"
 #include "game/front_util.h"
 #include "game/lib_interface.h"
+#include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
@@ -170,8 +171,10 @@ void LibCrosspromoV3::on_list_answer(const pf::HttpResponse& r) {
     app.log(kTag, "list answer with status " + std::to_string(r.status) + " ignored");
     return;
   }
-  const Json doc = Json::parse(r.body, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return;
+  std::string why;
+  const Json doc = pf::parse_json(r.body, &why).value_or(Json());
+  if (!why.empty()) app.log(kTag, "list answer refused: " + why);
+  if (!doc.is_object()) return;
   write_version(doc.value("version", Json()));
   auto answer = list_from_json(doc.value("games", Json())).value_or(MoreGamesList{});
   // An entry whose icon address does not end in a plain file name cannot be

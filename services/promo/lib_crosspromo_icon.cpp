@@ -11,6 +11,7 @@
 #include "core/utils.h"
 #include "game/front_util.h"
 #include "game/lib_interface.h"
+#include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
@@ -266,9 +267,10 @@ void LibCrosspromoIcon::on_feed_answer(const pf::HttpResponse& r) {
     log("feed answer with status " + std::to_string(r.status) + " ignored");
     return;
   }
-  const Json body = Json::parse(r.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object() || !body.contains("assets_data") || !body["assets_data"].is_array())
-    return;
+  std::string why;
+  const Json body = pf::parse_json(r.body, &why).value_or(Json());
+  if (!why.empty()) log("feed answer refused: " + why);
+  if (!body.is_object() || !body.contains("assets_data") || !body["assets_data"].is_array()) return;
   std::vector<std::string> installed;
   if (installed_packages) {
     const std::string text = installed_packages();

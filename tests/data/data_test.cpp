@@ -77,11 +77,29 @@ TEST(JsonHelpers, ValuesAsText) {
   EXPECT_EQ(to_text(Json{{"a", 1}}), "{\"a\":1}");
 }
 
-TEST(JsonHelpers, ParseNeverThrows) {
+// The reason says where the text went wrong, never what it holds.
+TEST(JsonHelpers, ParseNeverThrowsAndSaysWhy) {
   EXPECT_EQ(parse_json("{\"a\":[1,2]}"), (Json{{"a", {1, 2}}}));
   EXPECT_EQ(parse_json("null"), Json(nullptr));
-  for (const char* bad : {"", "{", "{\"a\":}", "[1,]", "<html>404</html>", "{} trailing", "\"\xff\""})
-    EXPECT_EQ(parse_json(bad), std::nullopt) << bad;
+  struct Case {
+    std::string text;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"", "not JSON: error at byte 1"},
+      {"{", "not JSON: error at byte 2"},
+      {"[1,]", "not JSON: error at byte 4"},
+      {"<html>404</html>", "not JSON: error at byte 1"},
+      {"{} trailing", "not JSON: error at byte 6"},
+      {"\"\xff\"", "not JSON: error at byte 2"},
+      {"[\"" + std::string(100000, 'x'), "not JSON: error at byte 100003"},
+      {"[1e400]", "not JSON: a number out of range"},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(parse_json(c.text, &why), std::nullopt) << c.text.substr(0, 20);
+    EXPECT_EQ(why, c.why) << c.text.substr(0, 20);
+  }
 }
 
 // Copying, comparing and writing a value recurse; a value nested deeper
@@ -107,8 +125,9 @@ TEST(JsonHelpers, DeepNestingIsABadFile) {
   EXPECT_EQ(json_text_depth(text), 1);
   Json copy = *parse_json(text);
   EXPECT_EQ(copy.dump(), text);
-  EXPECT_EQ(parse_json("{\"a\":", &why), std::nullopt);
-  EXPECT_EQ(why, "not JSON");
+  // Closers with nothing open do not hide what opens after them.
+  EXPECT_EQ(json_text_depth(std::string(1000, ']') + nested(100)), kMaxJsonDepth + 1);
+  EXPECT_EQ(json_text_depth(std::string(1000, '}') + nested(100), 1000), 100);
 }
 
 TEST(Base64, RoundTripsBinaryData) {

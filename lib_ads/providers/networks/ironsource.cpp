@@ -11,6 +11,7 @@
 #include "lib_ads/providers/networks/networks.h"
 #include "lib_ads/providers/networks/table_helpers.h"
 #include "lib_ads/providers/test_panel.h"
+#include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/runtime/runtime.h"
 #include "platform/widget/button.h"
@@ -69,7 +70,9 @@ void on_impression(NetworkAdapter& a, const Ironsource& v, const J& event) {
   a.debug("on_IronsourceImpressionEvent()");
   const J data = F(event, "impressionData");
   if (!data.is_string()) return;
-  const J impression = J::parse(data.get<std::string>(), nullptr, false);
+  std::string why;
+  const J impression = pf::parse_json(data.get<std::string>(), &why).value_or(J());
+  if (!why.empty()) a.debug("impressionData refused: " + why);
   if (!impression.is_object()) return;
   a.dump(impression, "impressionData");
   if (v.attribution && a.app().lib_singular) {
