@@ -1,6 +1,9 @@
 #include "core/settings.h"
 
+#include <cmath>
+
 #include "platform/data/json.h"
+#include "platform/net/http.h"
 
 #ifndef DUSTER_STORE
 #define DUSTER_STORE "play"
@@ -122,6 +125,10 @@ Json build_settings(const SettingsOptions& o) {
   s["rateDialog"] = false;
   s["rate_after_days"] = 1;
   s["rate_after_first_run"] = 86400;
+  // The largest server answer and download, in bytes after decompression
+  // (the reasons for these sizes are beside pf::HttpLimits).
+  s["http_max_body_bytes"] = pf::HttpLimits{}.max_body_bytes;
+  s["http_max_download_bytes"] = pf::HttpLimits{}.max_download_bytes;
 
   // 7. Store block two.
   if (amazon) {
@@ -179,6 +186,20 @@ Json build_settings(const SettingsOptions& o) {
     s["premium_version"] = true;
   }
   return s;
+}
+
+pf::HttpLimits http_limits(const Json& settings, std::vector<std::string>* refused) {
+  pf::HttpLimits limits;
+  auto take = [&](const char* key, size_t& limit) {
+    if (!settings.is_object() || !settings.contains(key)) return;
+    const auto n = pf::to_number(settings[key]);
+    // Up to 2^53, where doubles stop holding every whole number.
+    if (n && *n >= 1 && *n <= 9007199254740992.0 && *n == std::floor(*n)) limit = size_t(*n);
+    else if (refused) refused->push_back(key);
+  };
+  take("http_max_body_bytes", limits.max_body_bytes);
+  take("http_max_download_bytes", limits.max_download_bytes);
+  return limits;
 }
 
 }  // namespace duster

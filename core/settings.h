@@ -3,8 +3,13 @@
 // one open record of constants chosen by the target store. A key that a build
 // does not set stays absent, and readers treat an absent switch as off.
 #include <string>
+#include <vector>
 
 #include "platform/runtime/event_bus.h"
+
+namespace pf {
+struct HttpLimits;
+}
 
 namespace duster {
 
@@ -33,5 +38,12 @@ std::string build_store();
 // Builds the settings table for the options; later steps of the build order
 // overwrite earlier ones, as every store block is written over the defaults.
 pf::Json build_settings(const SettingsOptions& options);
+
+// The HTTP facility's limits from the settings "http_max_body_bytes" and
+// "http_max_download_bytes" (whole numbers of bytes, at least 1; their
+// defaults are the platform's). A key that is missing keeps the platform's
+// default; one that holds anything else keeps it too and is named in
+// `refused`. Start-up hands them to the facility.
+pf::HttpLimits http_limits(const pf::Json& settings, std::vector<std::string>* refused = nullptr);
 
 }  // namespace duster

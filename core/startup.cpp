@@ -6,6 +6,7 @@
 #include "core/parental_gate.h"
 #include "core/scene.h"
 #include "core/session.h"
+#include "core/settings.h"
 #include "core/sounds.h"
 #include "core/system_ui.h"
 #include "core/utils.h"
@@ -14,6 +15,7 @@
 #include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/native/native.h"
+#include "platform/net/http.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scenes.h"
@@ -74,7 +76,10 @@ void Startup::launch() {
   auto& s = app_.tovira_settings;
   rt.native().set_status_bar_hidden(true);
   step("status_bar");
-  step("settings");  // built with the app
+  std::vector<std::string> refused;
+  rt.http().set_limits(http_limits(s, &refused));
+  for (const auto& key : refused) app_.log(kTag, key + " is not a whole number of bytes: its default limit stays");
+  step("settings");  // built with the app; the HTTP limits handed on
   const std::string store = s.value("targetPlatform", "");
   rt.log().always("Xxxxxxxxxxxxx " + s.value("appName", std::string()) + " " + s.value("app_version", std::string()) +
                   "." + store.substr(0, 1) + " - " + options_.build_id + " xxxxxxxxxxxxxX");

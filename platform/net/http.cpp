@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
+#include <new>
 
 #include "platform/core/log.h"
 #include "platform/storage/storage.h"
@@ -39,6 +41,10 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 }
 
 struct Http::Transfer {
+  // Why a callback stopped the transfer (a short count makes libcurl end it
+  // with a write error, which says nothing of the reason).
+  enum class Stop { none, too_large, out_of_memory, error };
+
   HttpRequestId id = 0;
   std::string url;
   CURL* easy = nullptr;
@@ -50,28 +56,77 @@ struct Http::Transfer {
   std::string name;                 // download target, for messages
   HttpResponse response;
   char error[CURL_ERROR_SIZE] = {0};
+  size_t max_bytes = 0;
+  size_t received = 0;  // body bytes, after decompression
+  const std::function<void(std::string_view)>* receive_hook = nullptr;
+  Stop stop = Stop::none;
+  std::string stop_detail;  // what an exception said
 
-  static size_t on_body(char* data, size_t size, size_t count, void* self) {
-    auto& t = *static_cast<Transfer*>(self);
-    const std::string_view bytes(data, size * count);
-    if (!t.file) {
-      t.response.body.append(bytes);
-      return bytes.size();
+  std::string stop_reason() const {
+    switch (stop) {
+      case Stop::too_large:
+        return std::string(file ? "download" : "body") + " passed its limit of " + std::to_string(max_bytes) +
+               " bytes: transfer stopped";
+      case Stop::out_of_memory: return "out of memory while receiving: transfer stopped";
+      case Stop::error: return "error while receiving (" + stop_detail + "): transfer stopped";
+      case Stop::none: break;
     }
-    return t.file->write(bytes) ? bytes.size() : 0;  // 0 stops the transfer
+    return {};
   }
 
-  static size_t on_header(char* data, size_t size, size_t count, void* self) {
+  // libcurl calls the callbacks from C: nothing may leave them by an
+  // exception (it would leave libcurl inside a callback for good, refusing
+  // every later transfer), so a failure stops this transfer with a short
+  // count (0), which libcurl ends as a write error.
+  template <class Work>
+  size_t guarded(Work&& work) noexcept {
+    try {
+      return work();
+    } catch (const std::bad_alloc&) {
+      stop = Stop::out_of_memory;
+    } catch (const std::exception& e) {
+      stop = Stop::error;
+      try {
+        stop_detail = e.what();
+      } catch (...) {
+      }
+    } catch (...) {
+      stop = Stop::error;
+    }
+    return 0;
+  }
+
+  static size_t on_body(char* data, size_t size, size_t count, void* self) noexcept {
+    auto& t = *static_cast<Transfer*>(self);
+    const std::string_view bytes(data, size * count);
+    if (bytes.size() > t.max_bytes - t.received) {
+      t.stop = Stop::too_large;
+      return 0;
+    }
+    t.received += bytes.size();
+    return t.guarded([&]() -> size_t {
+      if (*t.receive_hook) (*t.receive_hook)(bytes);
+      if (!t.file) {
+        t.response.body.append(bytes);
+        return bytes.size();
+      }
+      return t.file->write(bytes) ? bytes.size() : 0;
+    });
+  }
+
+  static size_t on_header(char* data, size_t size, size_t count, void* self) noexcept {
     auto& t = *static_cast<Transfer*>(self);
     const std::string_view line(data, size * count);
-    if (line.starts_with("HTTP/")) {
-      t.response.headers.clear();  // a new answer begins (redirect, 100 Continue)
-    } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
-      std::string& value = t.response.headers[lower(trim(line.substr(0, colon)))];
-      if (!value.empty()) value += ", ";
-      value += trim(line.substr(colon + 1));
-    }
-    return line.size();
+    return t.guarded([&] {
+      if (line.starts_with("HTTP/")) {
+        t.response.headers.clear();  // a new answer begins (redirect, 100 Continue)
+      } else if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+        std::string& value = t.response.headers[lower(trim(line.substr(0, colon)))];
+        if (!value.empty()) value += ", ";
+        value += trim(line.substr(colon + 1));
+      }
+      return line.size();
+    });
   }
 };
 
@@ -102,6 +157,8 @@ HttpRequestId Http::start(const std::string& url, std::optional<std::string> fil
   t.url = url;
   t.done = std::move(done);
   t.deadline_ms = (now_ms_ ? now_ms_() : clock_.now_ms()) + options.timeout_ms;
+  t.max_bytes = options.max_bytes.value_or(file ? limits_.max_download_bytes : limits_.max_body_bytes);
+  t.receive_hook = &receive_hook_;
   transfers_.emplace(t.id, std::move(owned));
 
   if (file) {
@@ -157,6 +214,10 @@ void Http::finish(Transfer& t, int curl_code) {
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   t.response.status = static_cast<int>(status);
   release(t);
+  if (t.stop != Transfer::Stop::none) {
+    fail(t, t.stop_reason());
+    return;
+  }
   if (curl_code != CURLE_OK) {
     fail(t, t.error[0] ? t.error : curl_easy_strerror(static_cast<CURLcode>(curl_code)));
     return;

@@ -19,6 +19,14 @@
 //   complete and its status is 2xx; otherwise no file appears and an older
 //   file of that name is kept. A refused status (404, 500, 304, ...) is not a
 //   network error: `status` tells it and `error` says that nothing was saved.
+// - The body of a GET and the file of a download are bounded (HttpLimits,
+//   or HttpOptions::max_bytes for one request), counted as the transfer
+//   receives them, after decompression: an answer that passes its bound is
+//   stopped at once and ends as a network error, so a small compressed
+//   answer cannot expand into gigabytes of memory or disk.
+// - Nothing that goes wrong inside a transfer leaves the facility unusable:
+//   a failed allocation or an exception while an answer arrives fails that
+//   request only, and the next one works.
 // - Failures also write a debug line (tag "HTTP").
 #include <cstdint>
 #include <functional>
@@ -53,6 +61,21 @@ struct HttpResponse {
   std::optional<std::string> header(std::string_view name) const;
 };
 
+// The largest answers the facility takes, in bytes after decompression.
+struct HttpLimits {
+  // A GET's body: the documents of the servers (ad settings, remote
+  // configuration, promotion feed, more-games list, privacy notice, ad
+  // answers and layout templates) are a few KB to a few hundred KB. 2 MB
+  // is several times the largest and bounds what parsing it holds (about
+  // twenty times its text).
+  size_t max_body_bytes = 2 * 1024 * 1024;
+  // A download's file: the images are icons and creatives, the largest a
+  // full-screen "-hd" picture of 1408 x 720 pixels, whose PNG stays under
+  // 4 MB even when it does not compress at all (4 bytes a pixel). 8 MB
+  // leaves twice that.
+  size_t max_download_bytes = 8 * 1024 * 1024;
+};
+
 struct HttpOptions {
   // Extra request headers.
   std::map<std::string, std::string> headers;
@@ -60,6 +83,9 @@ struct HttpOptions {
   double timeout_ms = 30000;
   // Redirects followed at most.
   int max_redirects = 5;
+  // The largest body (or file) of this request; unset: the facility's limit
+  // for its kind (HttpLimits).
+  std::optional<size_t> max_bytes;
 };
 
 // Names a request; 0 names none.
@@ -99,6 +125,15 @@ class Http {
   // Exceptions escaping a callback go here; without a sink they propagate.
   void set_error_sink(std::function<void(std::exception_ptr)> sink) { sink_ = std::move(sink); }
 
+  // The limits of requests started from now on.
+  void set_limits(const HttpLimits& limits) { limits_ = limits; }
+  const HttpLimits& limits() const { return limits_; }
+
+  // Called inside the transfer with each piece of an answer's body before
+  // it is kept. Tests throw from it as a failed allocation would; the game
+  // never sets it.
+  void set_receive_hook(std::function<void(std::string_view piece)> hook) { receive_hook_ = std::move(hook); }
+
  private:
   struct Transfer;
   HttpRequestId start(const std::string& url, std::optional<std::string> file, Callback done, HttpOptions options);
@@ -115,6 +150,8 @@ class Http {
   HttpRequestId next_id_ = 1;
   std::function<void(std::exception_ptr)> sink_;
   std::function<double()> now_ms_;
+  HttpLimits limits_;
+  std::function<void(std::string_view)> receive_hook_;
 };
 
 }  // namespace pf

@@ -87,6 +87,8 @@ bool is_temporary_name(std::string_view n) {
   return true;
 }
 
+bool is_staging_name(std::string_view n) { return n.size() > kStagingSuffix.size() && n.ends_with(kStagingSuffix); }
+
 // ---- PendingFile ----------------------------------------------------------
 
 PendingFile::PendingFile(int fd, fs::path temp, fs::path target, Log* log, const FaultHook* faults)
@@ -168,10 +170,14 @@ Storage::Storage(const std::string& documents_dir, const std::string& resource_d
 void Storage::remove_stale_temporaries() {
   std::error_code ec;
   std::vector<fs::path> stale;
-  for (fs::recursive_directory_iterator it(documents_, ec), end; !ec && it != end; it.increment(ec))
-    if (it->is_regular_file(ec) && is_temporary_name(it->path().filename().string())) stale.push_back(it->path());
+  for (fs::recursive_directory_iterator it(documents_, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (it->is_regular_file(ec) && (is_temporary_name(name) || is_staging_name(name))) stale.push_back(it->path());
+  }
   for (const auto& p : stale) {
-    if (fs::remove(p, ec)) log_.debug(kTag, "removed a temporary file an interrupted write left: " + p.string());
+    const char* what = is_staging_name(p.filename().string()) ? "a download's staging file an interrupted download"
+                                                              : "a temporary file an interrupted write";
+    if (fs::remove(p, ec)) log_.debug(kTag, std::string("removed ") + what + " left: " + p.string());
   }
 }
 

@@ -19,7 +19,11 @@
 //   only a file that really is damaged is moved, never one that a busy or
 //   full disk kept from being written.
 // - Temporary files are named ".<name>.tmpXXXXXX"; one that a crash left
-//   behind is removed when the storage starts.
+//   behind is removed when the storage starts. So are the staging files of
+//   downloads, "<name>.download" (kStagingSuffix), where a downloaded file
+//   waits to be checked before it is moved into place, in every folder of
+//   the documents (the caches' among them). No other file ends in that
+//   suffix: the caches refuse such names from servers.
 // - Failures are a debug line (tag "STORAGE") and an empty or false result.
 #include <filesystem>
 #include <functional>
@@ -133,7 +137,8 @@ class Storage {
 
  private:
   std::optional<std::filesystem::path> checked(std::string_view name, Folder folder, bool allow_empty) const;
-  // Removes the temporary files that an interrupted write left behind.
+  // Removes the temporary and staging files that an interrupted write or
+  // download left behind.
   void remove_stale_temporaries();
   std::filesystem::path documents_;
   std::filesystem::path resources_;
@@ -155,5 +160,11 @@ bool is_safe_name(std::string_view name);
 // True when `file_name` (no folder) is one of our temporary names,
 // ".<name>.tmpXXXXXX".
 bool is_temporary_name(std::string_view file_name);
+
+// The end of a download's staging name, "<name>.download".
+inline constexpr std::string_view kStagingSuffix = ".download";
+// True when `file_name` (no folder) is a staging name: a name before
+// kStagingSuffix.
+bool is_staging_name(std::string_view file_name);
 
 }  // namespace pf

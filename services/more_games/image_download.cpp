@@ -14,6 +14,7 @@ namespace duster {
 
 bool plain_file_name(std::string_view name) {
   if (name.empty() || name == "." || name.find("..") != std::string_view::npos) return false;
+  if (pf::is_staging_name(name)) return false;  // the start-up sweep takes "<name>.download" for a staging file
   for (char c : name)
     if (c == '/' || c == '\\' || c == '\0') return false;
   return true;

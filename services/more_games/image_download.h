@@ -21,7 +21,8 @@ class Runtime;
 
 namespace duster {
 
-// True for a name that stays inside the folder it is joined to.
+// True for a name that stays inside the folder it is joined to and is not a
+// staging name ("<name>.download").
 bool plain_file_name(std::string_view name);
 // The text after the last "/" of an address ("" when it ends with one).
 std::string last_segment(const std::string& url);

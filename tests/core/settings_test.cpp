@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/settings.h"
+#include "platform/net/http.h"
 
 namespace duster {
 namespace {
@@ -113,6 +114,29 @@ TEST(Settings, DeviceAndDebugDerivedKeys) {
   EXPECT_EQ(s["force_simulated_ads"], true);
   EXPECT_EQ(s["debug_osd"], false);
   EXPECT_EQ(s["push_notifications_delay"], 60);
+}
+
+// The HTTP limits come from the table when they are whole numbers of bytes;
+// anything else keeps the platform's default and is named.
+TEST(Settings, HttpLimitsAreWholeNumbersOfBytes) {
+  const pf::HttpLimits defaults;
+  EXPECT_EQ(http_limits(settings_for("play")).max_body_bytes, defaults.max_body_bytes);
+  EXPECT_EQ(http_limits(settings_for("play")).max_download_bytes, defaults.max_download_bytes);
+  struct Case {
+    Json value;
+    std::optional<size_t> limit;  // nothing: refused
+  };
+  const Case cases[] = {
+      {5000, 5000}, {"6000", 6000}, {1, 1}, {0, {}}, {-1, {}}, {1.5, {}}, {"lots", {}}, {true, {}}, {1e300, {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> refused;
+    const auto limits = http_limits({{"http_max_download_bytes", c.value}}, &refused);
+    EXPECT_EQ(limits.max_download_bytes, c.limit.value_or(defaults.max_download_bytes)) << c.value;
+    EXPECT_EQ(limits.max_body_bytes, defaults.max_body_bytes) << "missing: the default";
+    EXPECT_EQ(refused, c.limit ? std::vector<std::string>{} : std::vector<std::string>{"http_max_download_bytes"})
+        << c.value;
+  }
 }
 
 TEST(Settings, BuildStoreIsTheDefault) {

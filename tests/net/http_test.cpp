@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 #include "platform/core/log.h"
 #include "platform/storage/storage.h"
@@ -208,6 +210,165 @@ TEST_F(HttpTest, ExceptionsFromCallbacksGoToTheSink) {
   http.get(server.url("/hello"), [&](const HttpResponse&) { after = true; });
   pump([&] { return after; });
   EXPECT_TRUE(after);
+}
+
+// Each limit counts the bytes the transfer keeps: a body or file of just
+// the limit arrives, one byte more fails as a network error with its reason
+// in the log and leaves no file. Bodies of several writes are counted whole.
+TEST_F(HttpTest, AnswersPastTheirLimitFailAsNetworkErrors) {
+  http.set_limits({.max_body_bytes = 100000, .max_download_bytes = 300000});
+  struct Case {
+    bool download;
+    size_t size;
+    std::optional<size_t> max_bytes;  // of the request
+    std::string error;
+  };
+  const Case cases[] = {
+      {false, 100000, {}, ""},
+      {false, 100001, {}, "body passed its limit of 100000 bytes: transfer stopped"},
+      {true, 300000, {}, ""},
+      {true, 300001, {}, "download passed its limit of 300000 bytes: transfer stopped"},
+      {false, 200000, 200000, ""},
+      {false, 6, 5, "body passed its limit of 5 bytes: transfer stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.size) + (c.download ? " downloaded" : ""));
+    const std::string url = server.url("/bytes?n=" + std::to_string(c.size));
+    HttpOptions options;
+    options.max_bytes = c.max_bytes;
+    const auto r = fetch([&](Http::Callback cb) {
+      return c.download ? http.download(url, "file.bin", cb, options) : http.get(url, cb, options);
+    });
+    EXPECT_EQ(r.network_error, !c.error.empty());
+    EXPECT_EQ(r.error, c.error);
+    if (!c.error.empty()) {
+      EXPECT_TRUE(log.contains(url + ": " + c.error));
+    }
+    if (c.download) {
+      EXPECT_EQ(storage.read("file.bin").value_or("").size(), c.error.empty() ? c.size : 0);
+      storage.remove("file.bin");
+    } else if (c.error.empty()) {
+      EXPECT_EQ(r.body.size(), c.size);
+    }
+  }
+  EXPECT_TRUE(storage.list().empty());  // no file and no temporary left
+}
+
+// A few megabytes of gzip that expand to gigabytes are stopped as soon as
+// what they expand to passes the default limits.
+TEST_F(HttpTest, AGzipBombIsStoppedAtTheLimit) {
+  const auto body = get("/bomb");
+  EXPECT_TRUE(body.network_error);
+  EXPECT_EQ(body.error, "body passed its limit of 2097152 bytes: transfer stopped");
+  const auto file = download(server.url("/bomb"), "bomb.png");
+  EXPECT_TRUE(file.network_error);
+  EXPECT_EQ(file.error, "download passed its limit of 8388608 bytes: transfer stopped");
+  EXPECT_TRUE(storage.list().empty());
+  EXPECT_EQ(get("/hello").status, 200);
+}
+
+// A failed allocation or any exception while an answer arrives fails that
+// request alone; the next one works.
+TEST_F(HttpTest, AnExceptionInsideATransferFailsOnlyThatRequest) {
+  struct Case {
+    std::function<void()> raise;
+    std::string error;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); }, "out of memory while receiving: transfer stopped"},
+      {[] { throw std::runtime_error("boom"); }, "error while receiving (boom): transfer stopped"},
+      {[] { throw 7; }, "error while receiving (): transfer stopped"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    http.set_receive_hook([&](std::string_view) { c.raise(); });
+    for (bool to_file : {false, true}) {
+      const auto r = to_file ? download(server.url("/hello"), "hello.txt") : get("/hello");
+      EXPECT_TRUE(r.network_error);
+      EXPECT_EQ(r.error, c.error);
+    }
+    EXPECT_TRUE(log.contains(c.error));
+    http.set_receive_hook(nullptr);
+    const auto after = get("/hello");
+    EXPECT_FALSE(after.network_error) << after.error;
+    EXPECT_EQ(after.body, "hello ");
+  }
+  EXPECT_TRUE(storage.list().empty());
+}
+
+// A loopback server that starts an answer and never ends it: after
+// `start` it sends one byte of `drip` every few ms until it is closed.
+class DrippingServer {
+ public:
+  explicit DrippingServer(std::string start) : start_(std::move(start)), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char request[4096];
+      (void)::recv(c, request, sizeof request, 0);
+      bool open = ::send(c, start_.data(), start_.size(), MSG_NOSIGNAL) > 0;
+      while (open && !stop_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        open = ::send(c, "a", 1, MSG_NOSIGNAL) > 0;
+      }
+      ::close(c);
+    });
+  }
+  ~DrippingServer() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);  // ends an accept that is still waiting
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  std::string start_;
+  int fd_;
+  int port_ = 0;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+// A body or a header that never ends (a byte every few ms, so the
+// connection is never idle) ends at the time-out like any slow answer.
+TEST_F(HttpTest, AnAnswerThatNeverEndsEndsAtTheTimeOut) {
+  size_t pieces = 0;
+  http.set_receive_hook([&](std::string_view) { ++pieces; });
+  DrippingServer header("HTTP/1.1 200 OK\r\nX-Drip: ");
+  struct Case {
+    std::string url;
+    std::function<bool()> dripping;  // the answer is arriving
+  };
+  const Case cases[] = {
+      {server.url("/drip"), [&] { return pieces >= 3; }},
+      {header.url(), [] { return false; }},  // header lines reach us only whole: let it drip a while
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::optional<HttpResponse> answer;
+    http.get(c.url, [&](const HttpResponse& r) { answer = r; }, {.headers = {}, .timeout_ms = 1000});
+    for (int i = 0; i < 20 && !c.dripping(); ++i) {
+      http.wait(10);
+      http.poll();
+    }
+    EXPECT_FALSE(answer);
+    clock.advance(1000);
+    http.poll();
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->network_error);
+    EXPECT_EQ(answer->error, "timed out");
+  }
+  EXPECT_GE(pieces, 3u);
+  EXPECT_EQ(get("/hello").status, 200);
 }
 
 TEST_F(HttpTest, ClosingWithADownloadUnderWayLeavesNoFile) {

@@ -6,7 +6,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,8 +18,37 @@
 
 namespace pf::test {
 
+// Gzip of a stream of zeros, a megabyte at a time: `head` starts the stream
+// with its first megabyte, and each `piece` after it adds another. Every
+// megabyte ends in a full flush, which makes each piece after the first the
+// same bytes (about a kilobyte), so a server can send gigabytes of it for
+// the cost of a copy.
+struct GzipZeros {
+  std::string head, piece;
+  GzipZeros() {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16 /* gzip */, 9, Z_DEFAULT_STRATEGY);
+    const std::string zeros(1 << 20, '\0');
+    auto megabyte = [&] {
+      std::string out(64 * 1024, '\0');
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+      z.avail_in = uInt(zeros.size());
+      z.next_out = reinterpret_cast<Bytef*>(out.data());
+      z.avail_out = uInt(out.size());
+      deflate(&z, Z_FULL_FLUSH);
+      out.resize(out.size() - z.avail_out);
+      return out;
+    };
+    head = megabyte();
+    piece = megabyte();
+    deflateEnd(&z);
+  }
+};
+
 // A small HTTP server on 127.0.0.1 in a thread of the test. "/slow" holds
-// its answer until release().
+// its answer until release(). "/bytes?n=N" answers N bytes; "/bomb" 4 GB
+// of gzip-encoded zeros in about 4 MB; "/drip" a body that never ends, a
+// byte every few ms.
 class LoopbackServer {
  public:
   explicit LoopbackServer(std::unique_ptr<httplib::Server> server = std::make_unique<httplib::Server>(),
@@ -40,6 +72,24 @@ class LoopbackServer {
         return true;
       });
     });
+    server_.Get("/bytes", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "application/octet-stream");
+    });
+    server_.Get("/bomb", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Content-Encoding", "gzip");
+      res.set_chunked_content_provider("application/octet-stream", [this](size_t offset, httplib::DataSink& sink) {
+        static const GzipZeros bomb;  // made once, on first use
+        const std::string& bytes = offset == 0 ? bomb.head : bomb.piece;
+        if (offset > 4096 * bomb.piece.size() || stopping_) return false;
+        return sink.write(bytes.data(), bytes.size());
+      });
+    });
+    server_.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return !stopping_ && sink.write("x", 1);
+      });
+    });
     server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
     server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     server_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
@@ -55,6 +105,7 @@ class LoopbackServer {
     while (!server_.is_running()) std::this_thread::yield();
   }
   ~LoopbackServer() {
+    stopping_ = true;
     release();
     server_.stop();
     thread_.join();
@@ -77,6 +128,7 @@ class LoopbackServer {
   std::mutex mutex_;
   std::condition_variable released_cv_;
   bool released_ = false;
+  std::atomic<bool> stopping_ = false;
 };
 
 // A loopback port that refuses connections: bound, never listening.

@@ -278,6 +278,7 @@ TEST_F(MoreGamesFixture, ImageDownloadKeepsOnlyImagesUnderPlainNames) {
       {"/good.png", "../good.png", false, 0},
       {"/good.png", "sub/good.png", false, 0},
       {"/good.png", "..", false, 0},
+      {"/good.png", "good.png.download", false, 0},  // a staging name: swept at start
   };
   int good_hits = 0;
   for (const auto& c : cases) {

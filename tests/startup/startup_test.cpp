@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "core/app.h"
+#include "core/cli.h"
 #include "core/overlay.h"
 #include "core/parental_gate.h"
 #include "core/scene.h"
@@ -18,6 +19,7 @@
 #include "platform/display/display.h"
 #include "platform/input/input.h"
 #include "platform/native/native.h"
+#include "platform/net/http.h"
 #include "platform/render/renderer.h"
 #include "platform/scene/scenes.h"
 #include "shaders/shaders.h"
@@ -76,6 +78,22 @@ TEST(Startup, StepsRunInOrderAcrossTheTwoStages) {
   EXPECT_EQ(l.app->effect_time, 300);
   EXPECT_TRUE(l.h.rt().renderer().effects().find("filter.custom.water_shader"));
   EXPECT_TRUE(l.app->sounds->get_sound_channel("bgMusic"));
+}
+
+// The HTTP limits of the settings (the command line's --setting among them)
+// reach the HTTP facility before any request.
+TEST(Startup, HandsTheSettingsHttpLimitsToTheHttpFacility) {
+  pf::test::Harness h;
+  App app(h.rt(), {});
+  const auto line = parse_command_line(
+      {"--setting", "http_max_body_bytes=5000", "--setting", "http_max_download_bytes=none"});
+  ASSERT_TRUE(line.line);
+  apply_settings(*line.line, app.tovira_settings);
+  Startup startup(app, {}, StartupOptions{false});
+  startup.launch();
+  EXPECT_EQ(h.rt().http().limits().max_body_bytes, 5000u);
+  EXPECT_EQ(h.rt().http().limits().max_download_bytes, pf::HttpLimits{}.max_download_bytes);
+  EXPECT_TRUE(h.logged("http_max_download_bytes is not a whole number of bytes: its default limit stays"));
 }
 
 TEST(Startup, DestroyedBeforeTheSecondStageTakesItAlong) {

@@ -206,25 +206,33 @@ TEST_F(StorageTest, UnreadableFilesAreMovedAsideKeepingEarlierOnes) {
   EXPECT_EQ(storage.move_aside("../escape", "x", "y"), std::nullopt);
 }
 
-// A kill between making a temporary file and renaming it leaves one behind;
-// the next start clears exactly those, in subfolders too.
-TEST_F(StorageTest, StaleTemporaryFilesAreRemovedAtStart) {
+// A kill between making a temporary file and renaming it leaves one behind,
+// and one during a download its staging file; the next start clears exactly
+// those, in subfolders (the caches) too.
+TEST_F(StorageTest, StaleTemporaryAndStagingFilesAreRemovedAtStart) {
   ASSERT_TRUE(storage.write("session.dat", "{}"));
   ASSERT_TRUE(storage.write("xpcache/keep.png", "png", true));
+  ASSERT_TRUE(storage.make_folder("more_games/icons"));
   const fs::path docs = storage.documents_dir();
-  for (const char* name : {".session.dat.tmpAb12Cd", "xpcache/.keep.png.tmpZZ9999"}) std::ofstream(docs / name) << "half";
-  const char* kept[] = {".hidden", "x.tmpAb12Cd", ".session.dat.tmpAb12", ".session.dat.tmp-b12Cd", "notes.tmp"};
+  const char* stale[] = {".session.dat.tmpAb12Cd", "xpcache/.keep.png.tmpZZ9999", "icon.png.download",
+                         "xpcache/a-hd.png.download", "more_games/icons/b.png.download"};
+  for (const char* name : stale) std::ofstream(docs / name) << "half";
+  const char* kept[] = {".hidden", "x.tmpAb12Cd", ".session.dat.tmpAb12", ".session.dat.tmp-b12Cd", "notes.tmp",
+                        ".download", "a.downloads", "a.download.png", "download", "xpcache/a.download.json"};
   for (const char* name : kept) std::ofstream(docs / name) << "mine";
   fs::create_directory(docs / ".folder.tmpAb12Cd");
+  fs::create_directory(docs / "folder.download");
 
   Log log2;
   log2.set_capture(true);
   Storage again(docs.string(), (tmp.path() / "res").string(), log2);
-  EXPECT_FALSE(fs::exists(docs / ".session.dat.tmpAb12Cd"));
-  EXPECT_FALSE(fs::exists(docs / "xpcache/.keep.png.tmpZZ9999"));
-  EXPECT_TRUE(log2.contains(".session.dat.tmpAb12Cd"));
+  for (const char* name : stale) EXPECT_FALSE(fs::exists(docs / name)) << name;
+  EXPECT_TRUE(log2.contains("removed a temporary file an interrupted write left: " + (docs / stale[0]).string()));
+  EXPECT_TRUE(log2.contains("removed a download's staging file an interrupted download left: " +
+                            (docs / stale[3]).string()));
   for (const char* name : kept) EXPECT_TRUE(fs::exists(docs / name)) << name;
   EXPECT_TRUE(fs::is_directory(docs / ".folder.tmpAb12Cd"));
+  EXPECT_TRUE(fs::is_directory(docs / "folder.download"));
   EXPECT_EQ(again.read("session.dat"), "{}");
   EXPECT_EQ(again.read("xpcache/keep.png"), "png");
 }
