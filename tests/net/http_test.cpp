@@ -106,19 +106,85 @@ TEST_F(HttpTest, RedirectsAreFollowedWithinLimitsAndOnlyToHttp) {
   }
 }
 
+// A loopback server that starts an answer and never ends it: after
+// `start` it sends a byte every few ms until it is closed.
+class DrippingServer {
+ public:
+  explicit DrippingServer(std::string start) : start_(std::move(start)), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(fd_, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] {
+      const int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      char request[4096];
+      (void)::recv(c, request, sizeof request, 0);
+      bool open = ::send(c, start_.data(), start_.size(), MSG_NOSIGNAL) > 0;
+      while (open && !stop_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        open = ::send(c, "a", 1, MSG_NOSIGNAL) > 0;
+      }
+      ::close(c);
+    });
+  }
+  ~DrippingServer() {
+    stop_ = true;
+    ::shutdown(fd_, SHUT_RDWR);  // ends an accept that is still waiting
+    thread_.join();
+    ::close(fd_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  std::string start_;
+  int fd_;
+  int port_ = 0;
+  std::atomic<bool> stop_ = false;
+  std::thread thread_;
+};
+
+// The time-out runs on the runtime clock, for an answer that never starts
+// and for a body or a header that never ends (a byte every few ms, so the
+// connection is never idle).
 TEST_F(HttpTest, TimeOutRunsOnTheRuntimeClock) {
-  std::optional<HttpResponse> answer;
-  http.get(server.url("/slow"), [&](const HttpResponse& r) { answer = r; }, {.headers = {}, .timeout_ms = 5000});
-  http.poll();
-  clock.advance(4999);
-  http.poll();
-  EXPECT_FALSE(answer);
-  clock.advance(1);
-  http.poll();
-  ASSERT_TRUE(answer);
-  EXPECT_TRUE(answer->network_error);
-  EXPECT_EQ(answer->error, "timed out");
-  EXPECT_TRUE(log.contains("timed out"));
+  size_t pieces = 0;
+  http.set_receive_hook([&](std::string_view) { ++pieces; });
+  DrippingServer header("HTTP/1.1 200 OK\r\nX-Drip: ");
+  struct Case {
+    std::string url;
+    std::function<bool()> arriving;  // the answer is under way
+  };
+  const Case cases[] = {
+      {server.url("/slow"), [] { return true; }},
+      {server.url("/drip"), [&] { return pieces >= 3; }},
+      {header.url(), [] { return false; }},  // header lines reach us only whole: let it drip a while
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::optional<HttpResponse> answer;
+    http.get(c.url, [&](const HttpResponse& r) { answer = r; }, {.headers = {}, .timeout_ms = 5000});
+    http.poll();
+    for (int i = 0; i < 20 && !c.arriving(); ++i) {
+      http.wait(10);
+      http.poll();
+    }
+    clock.advance(4999);
+    http.poll();
+    EXPECT_FALSE(answer);
+    clock.advance(1);
+    http.poll();
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->network_error);
+    EXPECT_EQ(answer->error, "timed out");
+    EXPECT_TRUE(log.contains(c.url + ": timed out"));
+  }
+  EXPECT_GE(pieces, 3u);
+  EXPECT_EQ(get("/hello").status, 200);
 }
 
 TEST_F(HttpTest, CancelledRequestsNeverCallBack) {
@@ -294,81 +360,6 @@ TEST_F(HttpTest, AnExceptionInsideATransferFailsOnlyThatRequest) {
     EXPECT_EQ(after.body, "hello ");
   }
   EXPECT_TRUE(storage.list().empty());
-}
-
-// A loopback server that starts an answer and never ends it: after
-// `start` it sends one byte of `drip` every few ms until it is closed.
-class DrippingServer {
- public:
-  explicit DrippingServer(std::string start) : start_(std::move(start)), fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] {
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      char request[4096];
-      (void)::recv(c, request, sizeof request, 0);
-      bool open = ::send(c, start_.data(), start_.size(), MSG_NOSIGNAL) > 0;
-      while (open && !stop_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        open = ::send(c, "a", 1, MSG_NOSIGNAL) > 0;
-      }
-      ::close(c);
-    });
-  }
-  ~DrippingServer() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);  // ends an accept that is still waiting
-    thread_.join();
-    ::close(fd_);
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
- private:
-  std::string start_;
-  int fd_;
-  int port_ = 0;
-  std::atomic<bool> stop_ = false;
-  std::thread thread_;
-};
-
-// A body or a header that never ends (a byte every few ms, so the
-// connection is never idle) ends at the time-out like any slow answer.
-TEST_F(HttpTest, AnAnswerThatNeverEndsEndsAtTheTimeOut) {
-  size_t pieces = 0;
-  http.set_receive_hook([&](std::string_view) { ++pieces; });
-  DrippingServer header("HTTP/1.1 200 OK\r\nX-Drip: ");
-  struct Case {
-    std::string url;
-    std::function<bool()> dripping;  // the answer is arriving
-  };
-  const Case cases[] = {
-      {server.url("/drip"), [&] { return pieces >= 3; }},
-      {header.url(), [] { return false; }},  // header lines reach us only whole: let it drip a while
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.url);
-    std::optional<HttpResponse> answer;
-    http.get(c.url, [&](const HttpResponse& r) { answer = r; }, {.headers = {}, .timeout_ms = 1000});
-    for (int i = 0; i < 20 && !c.dripping(); ++i) {
-      http.wait(10);
-      http.poll();
-    }
-    EXPECT_FALSE(answer);
-    clock.advance(1000);
-    http.poll();
-    ASSERT_TRUE(answer);
-    EXPECT_TRUE(answer->network_error);
-    EXPECT_EQ(answer->error, "timed out");
-  }
-  EXPECT_GE(pieces, 3u);
-  EXPECT_EQ(get("/hello").status, 200);
 }
 
 TEST_F(HttpTest, ClosingWithADownloadUnderWayLeavesNoFile) {
