@@ -6,7 +6,7 @@
 #include "platform/storage/storage.h"
 #include "platform/time/clock.h"
 #include "platform/widget/scroll_view.h"
-#include "services/more_games/image_download.h"
+#include "services/image_cache/image_cache.h"
 #include "services/more_games/lib_crosspromo_v3.h"
 #include "tests/services/promo_server.h"
 #include "tests/services/services_fixture.h"
@@ -88,7 +88,7 @@ TEST_F(MoreGamesFixture, NewMarksFromTheSecondListOnAndKeptUntilShown) {
   auto first = list_file();
   EXPECT_EQ(first["from_web"], true);
   EXPECT_FALSE(first["1"].contains("new"));
-  EXPECT_TRUE(h.rt().storage().exists("a.png") && h.rt().storage().exists("b.png"));
+  EXPECT_TRUE(lib->icons.has("a.png") && lib->icons.has("b.png"));
 
   // A day later the list has one more app: it is marked and announced.
   next_day();
@@ -199,7 +199,7 @@ TEST_F(MoreGamesFixture, BackgroundCheckStoresTheListWithoutIcons) {
   wait_list();
   wait_idle();
   EXPECT_FALSE(lib->poll_running());
-  EXPECT_FALSE(h.rt().storage().exists("a.png"));
+  EXPECT_FALSE(lib->icons.has("a.png"));
   // The remote configuration turns it off again: it shrinks away.
   app->tovira_settings["more_tovira_games"] = false;
   h.rt().bus().dispatch({{"name", "remote_config_event"}, {"status", "refresh"}});
@@ -260,48 +260,6 @@ TEST_F(MoreGamesFixture, BackKeyClosesTheScreenOnly) {
   EXPECT_FALSE(app->KEY_EVENT_BLOCKED);
   EXPECT_FALSE(lib->crosspromo_obj.lock());
   EXPECT_FALSE(lib->poll_running());
-}
-
-// The one download step of both image caches.
-TEST_F(MoreGamesFixture, ImageDownloadKeepsOnlyImagesUnderPlainNames) {
-  server.image("/good.png");
-  server.route("/error.png", 200, "<html>oops</html>", "text/html");
-  server.route("/gone.png", 404, "<html>not found</html>", "text/html");
-  struct Case {
-    std::string path, name;
-    bool ok;
-    int hits;
-  } cases[] = {
-      {"/good.png", "good.png", true, 1},
-      {"/error.png", "error.png", false, kImageDownloadTries},
-      {"/gone.png", "gone.png", false, kImageDownloadTries},
-      {"/good.png", "../good.png", false, 0},
-      {"/good.png", "sub/good.png", false, 0},
-      {"/good.png", "..", false, 0},
-  };
-  int good_hits = 0;
-  for (const auto& c : cases) {
-    std::optional<bool> result;
-    const int before = server.hits(c.path);
-    download_image(h.rt(), "TEST", "http://" + server.host() + c.path, c.name, [&](bool ok) { result = ok; });
-    pump([&] { return result.has_value(); });
-    h.frames(1);
-    ASSERT_TRUE(result) << c.name;
-    EXPECT_EQ(*result, c.ok) << c.name;
-    EXPECT_EQ(server.hits(c.path) - before, c.hits) << c.name;
-    if (plain_file_name(c.name)) {
-      EXPECT_EQ(h.rt().storage().exists(c.name), c.ok) << c.name;
-    }
-    good_hits += c.path == "/good.png";
-  }
-  EXPECT_FALSE(h.rt().storage().exists("error.png.download"));
-  // A bad answer never replaces a good file that is already cached.
-  server.route("/good.png", 500, "<html>down</html>", "text/html");
-  std::optional<bool> again;
-  download_image(h.rt(), "TEST", "http://" + server.host() + "/good.png", "good.png", [&](bool ok) { again = ok; });
-  pump([&] { return again.has_value(); });
-  EXPECT_FALSE(*again);
-  EXPECT_EQ(h.rt().storage().read("good.png"), kPng);
 }
 
 TEST_F(MoreGamesFixture, ListEntriesWithHostileIconNamesAreDropped) {

@@ -143,7 +143,7 @@ TEST_F(PromoFixture, DailyRefreshComparesWithTheReadyFeed) {
   run4->init();
   settle();
   EXPECT_EQ(feed_file()["assets_data"].size(), 3u);
-  EXPECT_TRUE(app->rt.storage().exists(lib->image_file(feed_file()["assets_data"][2], "image_landscape")));
+  EXPECT_TRUE(lib->images.has(lib->image_file(feed_file()["assets_data"][2], "image_landscape")));
   const std::string a_icon = lib->image_file(feed_file()["assets_data"][0], "icon");
   EXPECT_EQ(server.hits("/img/" + a_icon), 1) << "images are fetched once";
 }
@@ -183,7 +183,7 @@ TEST_F(PromoFixture, ImageFaultsNeverEnterTheCache) {
   settle();
   EXPECT_EQ(skus(feed_file()), std::vector<std::string>{"com.example.broken"});
   const std::string file = lib->image_file(feed_file()["assets_data"][0], "icon");
-  EXPECT_FALSE(app->rt.storage().exists(file));
+  EXPECT_FALSE(lib->images.has(file));
   EXPECT_EQ(server.hits("/img/" + file), 3);
   EXPECT_FALSE(b->isVisible);
 }
