@@ -37,7 +37,7 @@ struct MoreGamesFixture : ::testing::Test, ServerFirst, AppFixture {
     lib = std::make_shared<LibCrosspromoV3>(*app);
   }
   // Serves a list of these apps (and their icons) at version `version`.
-  void serve(const std::vector<std::string>& ids, int version = 1) {
+  void serve(const std::vector<std::string>& ids, Json version = 1) {
     Json games = Json::array();
     for (const auto& id : ids) {
       auto e = entry(id);
@@ -264,16 +264,87 @@ TEST_F(MoreGamesFixture, BackKeyClosesTheScreenOnly) {
 
 TEST_F(MoreGamesFixture, ListEntriesWithHostileIconNamesAreDropped) {
   serve({"a"});
-  Json games = Json::array({entry("a"), entry("b")});
+  Json games = Json::array({entry("a"), entry("b"), entry("c"), entry("d")});
   games[0]["url_icon"] = server.host() + "/icons/a.png";
   games[0]["url_icon_hd"] = server.host() + "/icons/a-hd.png";
   games[1]["url_icon"] = server.host() + "/icons/..";
+  games[2]["url_icon"] = server.host() + "/icons/crosspromo_icon.json";
+  games[3]["url_icon_hd"] = server.host() + "/icons/gdpr_notice.json";
   server.route(kListPath, 200, Json{{"version", 1}, {"games", games}}.dump());
   lib->check_list();
   wait_list();
   wait_idle();
   EXPECT_TRUE(list_file().contains("1"));
   EXPECT_FALSE(list_file().contains("2"));
+  EXPECT_FALSE(app->utils->fileExists("gdpr_notice.json"));
+}
+
+TEST_F(MoreGamesFixture, ABrokenCachedIconIsFetchedAgainAndTheGridDrawsTheCachedOne) {
+  serve({"a", "b"});
+  lib->check_list();
+  wait_list();
+  wait_idle();
+  const std::string png = test_png();
+  ASSERT_TRUE(h.rt().storage().write(std::string(LibCrosspromoV3::kIconFolder) + "b.png", png.substr(0, 8) + "junk"));
+  auto screen = lib->new_crosspromo();
+  EXPECT_EQ(screen->cells(), 0u) << "waits for the icon";
+  wait_idle();
+  h.advance(600);
+  ASSERT_EQ(screen->cells(), 2u);
+  EXPECT_EQ(server.hits("/new_icons/b.png"), 2);
+  auto card = std::dynamic_pointer_cast<pf::ImageNode>(screen->items[Key{std::string("icon_2")}]);
+  ASSERT_TRUE(card);
+  EXPECT_FALSE(card->placeholder());
+}
+
+TEST_F(MoreGamesFixture, AMillionEntryListKeepsItsFirstTwoHundred) {
+  std::string body = R"({"version": 1, "games": [)";
+  for (int i = 0; i < 210; ++i) {
+    Json e = entry("app" + std::to_string(i));
+    e["url_icon"] = server.host() + "/icons/app" + std::to_string(i) + ".png";
+    e["url_icon_hd"] = server.host() + "/icons/app" + std::to_string(i) + "-hd.png";
+    body += e.dump() + ",";
+  }
+  for (int i = 210; i < 1'000'000; ++i) body += "{},";
+  body.back() = ']';
+  body += "}";
+  server.route(kListPath, 200, body);
+  lib->background_check = true;  // the list alone, without its icons
+  lib->check_list();
+  wait_list();
+  const Json stored = list_file();
+  EXPECT_TRUE(stored.contains("200"));
+  EXPECT_FALSE(stored.contains("201"));
+  EXPECT_TRUE(h.logged("list of 1000000 entries: only the first 200 kept"));
+}
+
+TEST_F(MoreGamesFixture, AVersionGoesBackEncodedOrAsZeroAndNeverBricksTheRefresh) {
+  struct Case {
+    Json version;
+    std::string sent;
+  } cases[] = {
+      {"3\n4", "3%0A4"},       {"1 2", "1%202"}, {"a&b#c", "a%26b%23c"}, {1.5, "1.5"},
+      {std::string(100000, '9'), "0"}, {{{"x", 1}}, "0"},      {true, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    auto refresh = [&] {
+      const int sent = server.hits(kListPath);
+      next_day();
+      lib->check_list();
+      pump([&] { return server.hits(kListPath) > sent && h.rt().http().pending() == 0; });
+    };
+    serve({"a"}, c.version);
+    refresh();
+    // The next refresh sends it back and is answered.
+    serve({"a"}, 2);
+    refresh();
+    EXPECT_EQ(app->utils->loadTable(LibCrosspromoV3::kVersionFile)["version"], 2);
+    std::string last_list;
+    for (const auto& t : server.targets())
+      if (t.starts_with(kListPath)) last_list = t;
+    EXPECT_TRUE(last_list.ends_with("&version=" + c.sent)) << last_list;
+  }
 }
 
 }  // namespace
