@@ -10,15 +10,14 @@
 #include "core/utils.h"
 #include "game/front_util.h"
 #include "game/lib_interface.h"
+#include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/native/native.h"
+#include "platform/net/url.h"
 #include "platform/runtime/runtime.h"
-#include "platform/storage/storage.h"
 #include "platform/time/clock.h"
 #include "platform/tween/easing.h"
 #include "platform/widget/scroll_view.h"
-#include "platform/data/json.h"
-#include "platform/net/url.h"
 #include "services/image_cache/image_cache.h"
 
 namespace duster {
@@ -126,17 +125,20 @@ std::string LibCrosspromoV3::icon_file(const Json& entry) const {
   return last_segment(str(entry, suffix == "-hd" ? "url_icon_hd" : "url_icon"));
 }
 
+std::optional<MoreGamesList> LibCrosspromoV3::list_of(const Json& j) const {
+  return list_from_json(j, [this](const std::string& text) { app.log(kTag, text); });
+}
+
 std::optional<MoreGamesList> LibCrosspromoV3::load_list_file() const {
   if (!app.utils || !app.utils->fileExists(kListFile)) return std::nullopt;
-  return list_from_json(app.utils->loadTable(kListFile), [this](const std::string& t) { app.log(kTag, t); });
+  return list_of(app.utils->loadTable(kListFile));
 }
 
 std::optional<MoreGamesList> LibCrosspromoV3::builtin_list() const {
   const std::string name = std::string(kDir) + "crosspromo_v3_" +
                            app.tovira_settings.value("targetPlatform", std::string()) + ".json";
   if (!app.utils || !app.utils->fileExists(name, pf::Folder::resources)) return std::nullopt;
-  auto list = list_from_json(app.utils->loadTable(name, pf::Folder::resources),
-                             [this](const std::string& t) { app.log(kTag, t); });
+  auto list = list_of(app.utils->loadTable(name, pf::Folder::resources));
   if (list) list->from_web = false;
   return list;
 }
@@ -155,7 +157,8 @@ void LibCrosspromoV3::write_version(const Json& version) {
     // A value that cannot be a version is not stored: the next request asks
     // with version 0, as after an answer without one.
     if (version_text(version)) v["version"] = version;
-    else app.log(kTag, "answer's version refused (" + version.dump().substr(0, 80) + "): the next request sends 0");
+    else
+      app.log(kTag, "answer's version refused (" + version.dump().substr(0, 80) + "): the next request sends 0");
   }
   if (app.utils) app.utils->saveTable(v, kVersionFile);
 }
@@ -196,8 +199,7 @@ void LibCrosspromoV3::on_list_answer(const pf::HttpResponse& r) {
   if (!parsed || !parsed->is_object()) return;
   const Json& doc = *parsed;
   write_version(doc.value("version", Json()));
-  auto answer =
-      list_from_json(doc.value("games", Json()), [this](const std::string& t) { app.log(kTag, t); }).value_or(MoreGamesList{});
+  auto answer = list_of(doc.value("games", Json())).value_or(MoreGamesList{});
   // An entry whose icon could not be cached under its name (a path, or a
   // name of the game's own files) is dropped.
   std::erase_if(answer.games, [this](const Json& e) {
@@ -616,7 +618,8 @@ void MoreGamesScreen::create_cross_slider(bool from_resources) {
       const auto file = last_segment(str(entry, "url_icon"));
       if (ImageCache::accepts(file)) {
         auto card = from_resources ? d.new_image(cell.get(), std::string(kDir) + file, 96, 130)
-                                   : d.new_image(cell.get(), lib->icons.folder() + file, 96, 130, pf::ImageBase::Documents);
+                                   : d.new_image(cell.get(), lib->icons.folder() + file, 96, 130,
+                                                 pf::ImageBase::Documents);
         items[Key{"icon_" + index}] = card;
       }
       const bool is_new = entry.value("new", false) == true;

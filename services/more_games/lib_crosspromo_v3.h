@@ -118,6 +118,8 @@ class LibCrosspromoV3 : public std::enable_shared_from_this<LibCrosspromoV3> {
   void download_icons();
   void poll_step();
   void write_version(const pf::Json& version);
+  // A list record as a list, its entries bounded (with a debug line).
+  std::optional<MoreGamesList> list_of(const pf::Json& j) const;
   double now() const;
 
   pf::TimerHandle poll_timer_;

@@ -11,13 +11,12 @@
 #include "core/utils.h"
 #include "game/front_util.h"
 #include "game/lib_interface.h"
+#include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
-#include "platform/storage/storage.h"
 #include "platform/time/clock.h"
 #include "platform/tween/easing.h"
-#include "platform/data/json.h"
 #include "services/image_cache/image_cache.h"
 
 namespace duster {
@@ -157,8 +156,8 @@ void LibCrosspromoIcon::keep_first_entries(Json& doc) const {
   a.erase(a.begin() + std::ptrdiff_t(kMaxFeedEntries), a.end());
 }
 
-// Entries whose images would be cached under a name that is not a plain
-// file name (a path out of the documents folder) are never kept.
+// Entries whose images the cache would not take by their names (a path out
+// of its folder, a name of the game's own files) are never kept.
 void LibCrosspromoIcon::drop_unsafe_assets(Json& doc) const {
   if (!count(doc)) return;
   auto& a = doc["assets_data"];
