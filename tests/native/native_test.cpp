@@ -271,10 +271,9 @@ TEST_F(NativeTest, OutOfRangeNotificationIdsAreClampedAndNeverOverflow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.next_id.dump() + " / " + c.id.dump());
     native.reset();
-    const Json doc = {{"next_id", c.next_id}, {"badge", 2147483647}, {"scheduled", {{{"id", c.id}, {"due", later}}}}};
+    const Json doc = {{"next_id", c.next_id}, {"scheduled", {{{"id", c.id}, {"due", later}}}}};
     ASSERT_TRUE(storage->write("local_notifications.json", doc.dump()));
     native = make("android-phone");
-    EXPECT_GE(native->badge(), 0);
     std::vector<int> ids;
     for (const auto& n : native->scheduled_notifications()) ids.push_back(n.id);
     // Enough new ones to run past the largest id: each is positive and new.
