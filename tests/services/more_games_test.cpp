@@ -308,6 +308,9 @@ TEST_F(MoreGamesFixture, AMillionEntryListKeepsItsFirstTwoHundred) {
   for (int i = 210; i < 1'000'000; ++i) body += "{},";
   body.back() = ']';
   body += "}";
+  // 3 MB: past the HTTP layer's limit, which would refuse it before the list
+  // sees it; the list's own bound is what this tests.
+  h.rt().http().set_limits({.max_body_bytes = 8 << 20});
   server.route(kListPath, 200, body);
   lib->background_check = true;  // the list alone, without its icons
   lib->check_list();

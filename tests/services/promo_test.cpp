@@ -225,6 +225,9 @@ TEST_F(PromoFixture, AMillionEntriesKeepTheFirstFiftyAndADeepAnswerStoresNothing
   for (int i = 0; i < 1'000'000; ++i) body += "{},";
   body.back() = ']';
   body += "}";
+  // 3 MB: past the HTTP layer's limit, which would refuse it before the feed
+  // sees it; the feed's own bound is what this tests.
+  h.rt().http().set_limits({.max_body_bytes = 8 << 20});
   server.route(kFeedPath, 200, body);
   answered(lib);
   const Json stored = feed_file();
