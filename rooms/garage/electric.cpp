@@ -220,7 +220,6 @@ bool ElectricMinigame::touch_cell(const Cell& cell, pf::TouchEvent& e) {
       touch_glow->fill = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), 1};
       touch_glow->isVisible = true;
       touch_glow->x = e.x, touch_glow->y = e.y;
-      if (app.sounds) app.sounds->play_sound("elements_touch");
     }
     return true;
   }
