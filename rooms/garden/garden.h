@@ -224,7 +224,13 @@ class HedgerowMinigame : public MinigameScene {
   void log_layout();
   void init_particles();
   void shovel_move();
-  void shovel_auto(std::vector<std::pair<pf::TweenProps, double>> steps);
+  // One glide of the shovel's automatic motion, and what follows its end.
+  struct Glide {
+    pf::TweenProps to;
+    double ms = 0;
+    std::function<void()> then;
+  };
+  void shovel_auto(std::vector<Glide> glides);
   void shovel_motion_ended();
   void blades(bool snipping);
   std::weak_ptr<HedgerowMinigame> weak_self();
