@@ -262,10 +262,6 @@ class GardenRoom : public Room {
 
   // The bar of the room's interface.
   void set_bar(double p);
-  // A mini-game that ends by itself (not under the child's finger) first
-  // closes an exit confirmation the child may have open, so that the end
-  // popup never shows over it.
-  void close_exit_confirmation();
   // A tool whose work got done while no finger held it (the last crumbs or
   // drops still falling) ends as if the child had let go of it: the exit
   // confirmation closes, and its touch handler `touch` gets a touch begun
