@@ -27,13 +27,16 @@ TEST(CommandLine, OptionsAndTheirErrors) {
 }
 
 TEST(CommandLine, ScriptLines) {
-  auto r = parse_script("# a comment\n100 tap 10 20\n\n200 drag 1 2 3 4 500\n300 key back\n400 screenshot s.png\n", {});
+  auto r = parse_script(
+      "# a comment\n100 tap 10 20\n\n200 drag 1 2 3 4 500\n300 key back\n400 screenshot s.png\n500 dump t.json\n", {});
   ASSERT_TRUE(r.line) << r.error;
-  ASSERT_EQ(r.line->actions.size(), 4u);
+  ASSERT_EQ(r.line->actions.size(), 5u);
+  EXPECT_EQ(r.line->actions[4].kind, "dump");
+  EXPECT_EQ(r.line->actions[4].text, "t.json");
   EXPECT_EQ(r.line->actions[1].kind, "drag");
   EXPECT_EQ(r.line->actions[1].numbers, (std::vector<double>{1, 2, 3, 4, 500}));
   EXPECT_EQ(r.line->actions[2].text, "back");
-  for (auto bad : {"tap 10 20", "100 tap 10", "100 jump 1 2", "100 drag 1 2 3 4", "100 key", "-5 key back"})
+  for (auto bad : {"tap 10 20", "100 tap 10", "100 jump 1 2", "100 drag 1 2 3 4", "100 key", "-5 key back", "100 dump"})
     EXPECT_FALSE(parse_script(bad, {}).line) << bad;
   EXPECT_NE(parse_script("1 tap 1 2\n2 fly\n", {}).error.find("line 2"), std::string::npos);
 }
