@@ -221,7 +221,6 @@ class HedgerowMinigame : public MinigameScene {
   void make_grass();
   void make_holes();
   void make_tools();
-  void log_layout();
   void init_particles();
   void shovel_move();
   // One glide of the shovel's automatic motion, and what follows its end.
