@@ -9,6 +9,9 @@ the scale, rotation, alpha, visibility and tint where they differ from the
 defaults, an object's "data" and its "children" in drawing order.
 """
 import json
+import os
+import subprocess
+import tempfile
 
 
 def load(path):
@@ -44,3 +47,19 @@ def images(tree, suffix):
 def lround(v):
     """A number rounded half away from zero, as std::lround does."""
     return int(v + 0.5) if v >= 0 else -int(-v + 0.5)
+
+
+def trees_of_run(binary, seed, lines, times):
+    """The display trees at each of the times (ms) of a headless run of the
+    game binary with --seed seed and the script lines, as (time, tree)."""
+    with tempfile.TemporaryDirectory() as d:
+        files = [os.path.join(d, f"tree_{k}.json") for k in range(len(times))]
+        script = os.path.join(d, "s.script")
+        with open(script, "w") as f:
+            f.write("\n".join(list(lines) + [f"{round(t)} dump {file}" for t, file in zip(times, files)]) + "\n")
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy",
+                   ALL_PROXY="http://127.0.0.1:9", NO_PROXY="127.0.0.1,localhost")
+        subprocess.run([binary, "--headless", "--seed", str(seed), "--documents", os.path.join(d, "docs"),
+                        "--script", script, "--run-for", str(round(max(times)) + 100)],
+                       capture_output=True, env=env, timeout=600, check=True)
+        return [(round(t), load(file)) for t, file in zip(times, files)]
