@@ -110,7 +110,6 @@ void ElectricMinigame::create(std::optional<int> wanted) {
                  ? *wanted
                  : static_cast<int>(rnd.range(1, static_cast<int64_t>(all.size())));
   level = all[static_cast<size_t>(level_no) - 1];
-  r->module.debug_log("Electric level " + std::to_string(level_no));
   const std::string folder = r->module.folder + "electric/";
   for (const char* l : {"back", "glow", "lines", "lamps", "front"}) add_layer(l);
   auto bg = d.new_image(layers["back"].get(), folder + "electric_cabinet_bg.png", 704, 360);
