@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "core/cli.h"
+#include "platform/display/display.h"
+#include "tests/support/harness.h"
 
 namespace duster {
 namespace {
@@ -39,6 +43,24 @@ TEST(CommandLine, ScriptLines) {
   for (auto bad : {"tap 10 20", "100 tap 10", "100 jump 1 2", "100 drag 1 2 3 4", "100 key", "-5 key back", "100 dump"})
     EXPECT_FALSE(parse_script(bad, {}).line) << bad;
   EXPECT_NE(parse_script("1 tap 1 2\n2 fly\n", {}).error.find("line 2"), std::string::npos);
+}
+
+TEST(CommandLine, ADumpWritesTheDisplayTreeAndAnUnwritableOneCounts) {
+  pf::test::Harness h;
+  auto img = h.rt().display().new_image(h.rt().display().stage().get(), "images/ui/side_menu.png", 10, 20);
+  img->name = "menu";
+  const std::string file = (h.documents() / "tree.json").string();
+  int failures = 0;
+  schedule_actions(h.rt(), {{100, "dump", {}, file}, {100, "dump", {}, (h.documents() / "no/such/folder.json").string()}},
+                   failures);
+  h.advance(50);
+  EXPECT_FALSE(std::ifstream(file).good());  // not before its time
+  h.advance(100);
+  std::ifstream in(file);
+  const auto tree = pf::Json::parse(in);
+  ASSERT_FALSE(tree["children"].empty());
+  EXPECT_EQ(tree["children"].back()["names"], pf::Json({"menu"}));
+  EXPECT_EQ(failures, 1);
 }
 
 }  // namespace
