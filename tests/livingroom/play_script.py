@@ -294,7 +294,7 @@ def sofa(v, shot):
     kind = display_tree.images(group, "_phase_1.png")[0]["image"].rsplit("/tear_", 1)[1][0]
     tear = {"type": kind, "x": group["x"], "y": group["y"], "turn": group.get("rotation", 0),
             "sx": group.get("xScale", 1), "sy": group.get("yScale", 1), "bx": back["x"], "by": back["y"]}
-    # The holes in the order they are sewn: the stitch marks, made one a visit.
+    # The holes in the order they are sewn: one stitch mark for each visit of a hole.
     dots = TEAR_DOTS[kind]
     holes = [min(range(len(dots)), key=lambda k: math.dist(dots[k], (n["x"], n["y"]))) + 1
              for n in display_tree.images(group, "/stich_shadow_a.png")]
