@@ -80,12 +80,32 @@ def cloud_shape(c, x, y, w, h, colour="#ffffff", shade="#dff3ff"):
 
 # ---------------------------------------------------------------- generic painters
 
+def spotted(c, rng, n, colour):
+    """n soft smudges of colour on what is drawn so far, none beyond it."""
+    w, h = c.w, c.h
+    spots = Canvas(w, h)
+    for _ in range(n):
+        r = min(w, h) * rng.uniform(0.09, 0.16)
+        spots.ellipse(rng.uniform(w * 0.2, w * 0.8), rng.uniform(h * 0.2, h * 0.8), r * rng.uniform(1, 1.5), r,
+                      rgba(colour, rng.uniform(0.35, 0.55)))
+    im = spots.im.filter(ImageFilter.GaussianBlur(min(w, h) * 0.02 * SS))
+    a = np.asarray(im.getchannel("A")).astype(np.uint16) * np.asarray(c.im.getchannel("A")) // 255
+    im.putalpha(Image.fromarray(a.astype(np.uint8)))
+    c.im.alpha_composite(im)
+    c.d = ImageDraw.Draw(c.im)
+
+
 @painter("emoji")
 def p_emoji(c, e):
-    """An emoji filling the picture: words = the emoji; fill= share of the box."""
+    """An emoji filling the picture: words = the emoji; fill= share of the box;
+    dye= a colour (or "white") it is recoloured in, tint= and amount= a
+    colour it is then pulled towards."""
     size = min(c.w, c.h) * float(e.opt("fill", 0.92))
     c.emoji(e.words[0], c.w / 2, c.h / 2, size, rot=float(e.opt("rot", 0)),
-            tint=e.opt("tint"), tint_amount=float(e.opt("amount", 0.35)), flip="flip" in e.words)
+            tint=e.opt("tint"), tint_amount=float(e.opt("amount", 0.35)), flip="flip" in e.words,
+            dye=e.opt("dye"))
+    if e.opt("spots"):
+        spotted(c, seeded(e, "spots"), int(e.opt("spots")), e.opt("spot", "#7d6547"))
     if "shadow" in e.words:
         c.shadowed(1.2, 0, 1.2)
 

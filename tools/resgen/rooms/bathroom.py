@@ -4,8 +4,8 @@ are emoji (tools/manifest/bathroom.txt)."""
 import math
 
 from .. import geometry
-from ..art import Canvas, darker, lighter, rgba
-from ..painters import glossy_disc, painter, seeded
+from ..art import SS, Canvas, darker, lighter, rgba
+from ..painters import glossy_disc, painter, seeded, spotted
 
 TILE, TILE_LINE = "#bde0fe", "#a2d2ff"
 FLOOR_A, FLOOR_B = "#ffd6a5", "#ffc78a"
@@ -505,9 +505,7 @@ def p_washing_towel(c, e):
     for y in (h * 0.78, h * 0.86):
         c.rect(1, y, w - 2, h * 0.04, "#4cc9f0")
     if "dirty" in e.words:
-        rng = seeded(e)
-        for _ in range(6):
-            c.circle(rng.uniform(6, w - 6), rng.uniform(6, h - 6), rng.uniform(3, 7), rgba("#7d6547", 0.45))
+        spotted(c, seeded(e), 4, "#7d6547")
 
 
 @painter("washing_bubble")
