@@ -207,11 +207,43 @@ def p_shape(c, e):
 
 @painter("ellipse_shadow")
 def p_ellipse_shadow(c, e):
-    steps = 8
-    for i in range(steps):
-        t = i / steps
-        c.ellipse(c.w / 2, c.h / 2, c.w / 2 * (1 - t * 0.5), c.h / 2 * (1 - t * 0.5),
-                  (0, 0, 0, int(40 + 14 * i)))
+    """A soft shadow on the ground: an ellipse darkest in its middle (alpha=,
+    default 0.45) that fades smoothly to nothing at its rim; at=cx,cy,rx,ry
+    (points) places it in the picture, which it fills by default."""
+    if e.opt("at"):
+        v = [float(x) for x in e.opt("at").split(",")]
+        if len(v) != 4:
+            raise ValueError(f"at= takes cx,cy,rx,ry, got '{e.opt('at')}'")
+        cx, cy, rx, ry = v
+    else:
+        cx, cy, rx, ry = c.w / 2, c.h / 2, c.w / 2, c.h / 2
+    w_px, h_px = c.im.size
+    x = ((np.arange(w_px) + 0.5) / SS - cx) / rx
+    y = ((np.arange(h_px) + 0.5) / SS - cy) / ry
+    d2 = np.minimum(x[None, :] ** 2 + y[:, None] ** 2, 1)
+    a = float(e.opt("alpha", 0.45)) * (1 - d2) ** 1.5
+    shade = np.zeros((h_px, w_px, 4), np.uint8)
+    shade[..., 3] = np.round(a * 255).astype(np.uint8)
+    c.im.alpha_composite(Image.fromarray(shade, "RGBA"))
+
+
+@painter("cast_shadow")
+def p_cast_shadow(c, e):
+    """The soft shadow of a thing's own shape, for the game to lay under it
+    a little offset: emoji=E (with fill= and rot= as the emoji painter) or
+    of=PAINTER (drawn with this line's words); alpha= its darkness (0.3),
+    blur= its softness in points (2)."""
+    shape = Canvas(c.w, c.h)
+    if e.opt("emoji"):
+        shape.emoji(e.opt("emoji"), c.w / 2, c.h / 2, min(c.w, c.h) * float(e.opt("fill", 0.92)),
+                    rot=float(e.opt("rot", 0)))
+    elif e.opt("of") in PAINTERS:
+        PAINTERS[e.opt("of")](shape, e)
+    else:
+        raise ValueError("cast_shadow needs emoji= or of= a painter's name")
+    a = shape.im.getchannel("A").filter(ImageFilter.GaussianBlur(float(e.opt("blur", 2)) * SS))
+    k = float(e.opt("alpha", 0.3))
+    c.im.putalpha(a.point(lambda v: round(v * k)))
 
 
 @painter("disc")
