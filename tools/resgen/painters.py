@@ -851,32 +851,64 @@ def p_flag(c, e):
 
 @painter("cobweb")
 def p_cobweb(c, e):
-    """A cobweb hanging from a corner: corner=tl|tr|bl|br|top."""
+    """A cobweb hanging from a corner of the picture (corner=tl|tr|bl|br|top):
+    threads fanning out from the corner, rings sagging between them and a
+    faint film inside the outermost ring. Everything else stays clear, so
+    that on a wall only the web shows, with no box round it."""
     w, h = c.w, c.h
     rng = seeded(e)
     corner = e.opt("corner", "tl")
     ox = {"tl": 1, "bl": 1, "tr": w - 1, "br": w - 1, "top": w / 2}[corner]
     oy = {"tl": 1, "tr": 1, "bl": h - 1, "br": h - 1, "top": 1}[corner]
+    width = max(0.7, min(w, h) / 45)
+    margin = width + 1
+    a0 = math.atan2(h / 2 - oy, w / 2 - ox) if corner != "top" else math.pi / 2
+    spread = math.radians(80 if corner != "top" else 160)
     spokes = 7
-    a0 = math.atan2(h / 2 - oy, w / 2 - ox)
-    reach = math.hypot(w, h) * (0.95 if corner != "top" else 0.6)
+
+    def room(a):
+        """How far the picture reaches from the corner in direction a."""
+        dx, dy = math.cos(a), math.sin(a)
+        t = []
+        if dx > 1e-6:
+            t.append((w - margin - ox) / dx)
+        elif dx < -1e-6:
+            t.append((margin - ox) / dx)
+        if dy > 1e-6:
+            t.append((h - margin - oy) / dy)
+        elif dy < -1e-6:
+            t.append((margin - oy) / dy)
+        return min(t)
+
     ends = []
     for i in range(spokes):
-        a = a0 + (i / (spokes - 1) - 0.5) * math.radians(100 if corner != "top" else 170)
-        r = reach * rng.uniform(0.8, 1.0)
-        x = min(max(ox + r * math.cos(a), 0.5), w - 0.5)
-        y = min(max(oy + r * math.sin(a), 0.5), h - 0.5)
-        ends.append((x, y))
-    veil = Canvas(w, h)
-    veil.poly([(ox, oy)] + ends, (214, 220, 228, 70))
-    c.overlay(veil)
-    thread = (120, 130, 145, 235)
-    width = max(0.7, min(w, h) / 45)
-    for x, y in ends:
-        c.line([(ox, oy), (x, y)], thread, width)
-    for k in (0.3, 0.55, 0.8):
-        pts = [(ox + (x - ox) * k, oy + (y - oy) * k) for x, y in ends]
-        c.line(pts, thread, width * 0.8)
+        a = a0 + (i / (spokes - 1) - 0.5) * spread
+        ends.append((a, room(a) * rng.uniform(0.8, 0.95)))
+
+    def ring(k, sag=0.14, steps=8):
+        """The ring at share k of each thread, sagging towards the corner
+        between threads."""
+        pts = []
+        for (a1, r1), (a2, r2) in zip(ends, ends[1:]):
+            p1 = (ox + r1 * k * math.cos(a1), oy + r1 * k * math.sin(a1))
+            p2 = (ox + r2 * k * math.cos(a2), oy + r2 * k * math.sin(a2))
+            mid = ((p1[0] + p2[0]) / 2, (p1[1] + p2[1]) / 2)
+            ctl = (mid[0] + (ox - mid[0]) * sag, mid[1] + (oy - mid[1]) * sag)
+            for j in range(steps + (1 if (a2, r2) == ends[-1] else 0)):
+                t = j / steps
+                pts.append(((1 - t) ** 2 * p1[0] + 2 * t * (1 - t) * ctl[0] + t * t * p2[0],
+                            (1 - t) ** 2 * p1[1] + 2 * t * (1 - t) * ctl[1] + t * t * p2[1]))
+        return pts
+
+    film = Canvas(w, h)
+    film.poly([(ox, oy)] + ring(0.9), (226, 231, 238, 40))
+    film.poly([(ox, oy)] + ring(0.5), (226, 231, 238, 30))
+    c.overlay(film)
+    thread = (140, 148, 162, 235)
+    for a, r in ends:
+        c.line([(ox, oy), (ox + r * math.cos(a), oy + r * math.sin(a))], thread, width)
+    for k in (0.28, 0.5, 0.7, 0.9):
+        c.line(ring(k), thread, width * 0.8)
 
 
 # ---------------------------------------------------------------- the rooms' own painters
