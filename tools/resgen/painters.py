@@ -853,7 +853,7 @@ def p_flag(c, e):
 def p_cobweb(c, e):
     """A cobweb hanging from a corner of the picture (corner=tl|tr|bl|br|top):
     threads fanning out from the corner, rings sagging between them and a
-    faint film inside the outermost ring. Everything else stays clear, so
+    pale film out to the threads' ends. Everything else stays clear, so
     that on a wall only the web shows, with no box round it."""
     w, h = c.w, c.h
     rng = seeded(e)
@@ -901,8 +901,7 @@ def p_cobweb(c, e):
         return pts
 
     film = Canvas(w, h)
-    film.poly([(ox, oy)] + ring(0.9), (226, 231, 238, 40))
-    film.poly([(ox, oy)] + ring(0.5), (226, 231, 238, 30))
+    film.poly([(ox, oy)] + ring(1.0), (226, 231, 238, 70))
     c.overlay(film)
     thread = (140, 148, 162, 235)
     for a, r in ends:
