@@ -419,26 +419,31 @@ def p_car_water(c, e):
     d = math.hypot(dx, dy)
     nx, ny = -dy / d, dx / d
     mist = Canvas(w, h)
-    mist.circle(hit[0], hit[1], 26, rgba("#caf0f8", 0.35))
-    mist.circle(hit[0], hit[1], 16, rgba("#e0fbfc", 0.45))
+    mist.circle(hit[0], hit[1], 26, rgba("#caf0f8", 0.45))
+    mist.circle(hit[0], hit[1], 16, rgba("#f1fbff", 0.6))
     c.overlay(mist)
     # the jet widens a little on its way, with a rippling bright core
-    for half, colour in ((4.5, rgba("#0096c7", 0.9)), (3.2, rgba("#90e0ef", 0.95))):
+    for half, colour in ((6, rgba("#0096c7", 0.9)), (4.2, rgba("#caf0f8", 0.95))):
         c.poly([(tip[0] + nx * half * 0.6, tip[1] + ny * half * 0.6), (hit[0] + nx * half * 1.6, hit[1] + ny * half * 1.6),
                 (hit[0] - nx * half * 1.6, hit[1] - ny * half * 1.6), (tip[0] - nx * half * 0.6, tip[1] - ny * half * 0.6)],
                colour)
     wave = [(tip[0] + dx * t + nx * 1.2 * math.sin(t * 9 + k * 2.1), tip[1] + dy * t + ny * 1.2 * math.sin(t * 9 + k * 2.1))
             for t in (i / 12 for i in range(13))]
     c.line(wave, rgba("#e0fbfc", 0.95), 1.6)
-    # the splash: short streaks and drops thrown out all round the hit
+    # the splash: short streaks and drops thrown out all round the hit, white
+    # in a blue rim so that they show on any car and on the foam
     for _ in range(16):
         a = rng.uniform(0, 2 * math.pi)
         r0, r1 = rng.uniform(5, 10), rng.uniform(14, 28)
-        c.line([(hit[0] + r0 * math.cos(a), hit[1] + r0 * math.sin(a)),
-                (hit[0] + r1 * math.cos(a), hit[1] + r1 * math.sin(a))], rgba("#90e0ef", 0.85), rng.uniform(1.2, 2.2))
+        seg = [(hit[0] + r0 * math.cos(a), hit[1] + r0 * math.sin(a)), (hit[0] + r1 * math.cos(a), hit[1] + r1 * math.sin(a))]
+        width = rng.uniform(1.6, 2.6)
+        c.line(seg, rgba("#0096c7", 0.8), width + 1.2)
+        c.line(seg, rgba("#f1fbff", 0.95), width)
     for _ in range(14):
         a, r = rng.uniform(0, 2 * math.pi), rng.uniform(8, 32)
-        c.circle(hit[0] + r * math.cos(a), hit[1] + r * math.sin(a), rng.uniform(1.2, 2.6), rgba("#caf0f8", 0.9))
+        x, y, rr = hit[0] + r * math.cos(a), hit[1] + r * math.sin(a), rng.uniform(1.4, 2.8)
+        c.circle(x, y, rr + 0.6, rgba("#0096c7", 0.8))
+        c.circle(x, y, rr, rgba("#f1fbff", 0.95))
 
 
 @painter("car_cloth")
