@@ -201,13 +201,12 @@ void BathMinigame::make_tools() {
     });
   }
   shower = make("shower", e.right + 60, e.cy);
+  // The jet leaves the head's sprinkler face, 19 left of the head's middle,
+  // and fans out to the left over the block the shower rinses.
   auto [jet, sheet] = add_image({.image = folder + "shower_water.png",
                                  .sprite_data = "images.bathroom.bathtube.shower_water",
                                  .sequence = "shower_water",
                                  .no_autoplay = true,
-                                 // it leaves the sprinkler face, 19 left of the
-                                 // head's middle, and fans out to the left over
-                                 // the rinsed block, mostly above the head
                                  .anchor_x = 1,
                                  .anchor_y = 0.6,
                                  .x = -19,

@@ -3,6 +3,8 @@ the toilet close-up and its tools. Flat bright shapes; the small objects
 are emoji (tools/manifest/bathroom.txt)."""
 import math
 
+from PIL import Image, ImageChops, ImageDraw
+
 from .. import geometry
 from ..art import SS, Canvas, darker, lighter, rgba
 from ..painters import glossy_disc, painter, seeded, spotted
@@ -260,7 +262,6 @@ def p_bath_water(c, e):
     for _ in range(6):
         c.circle(cx + rng.uniform(-150, 150), cy + rng.uniform(-50, 50), rng.uniform(2, 3.5), rgba("#ffffff", 0.55))
     # nothing over the tub's rim
-    from PIL import Image, ImageChops, ImageDraw
     rim = Image.new("L", c.im.size, 0)
     ImageDraw.Draw(rim).polygon([(x * SS, y * SS) for x, y in towards_middle(0.98)], fill=255)
     c.im.putalpha(ImageChops.multiply(c.im.getchannel("A"), rim))
