@@ -173,7 +173,7 @@ def _horn(c, w, h, bell_x, mouth_y, top=None, thick=None):
 # the body's centre); each coloured cap is a picture of its own, 42 x 35,
 # drawn behind the body.
 VALVES = ((-206, -18), (-126, -2), (-56, -42), (25, -2), (93, -27))
-VALVE_W, VALVE_H = 42, 35
+VALVE_H = 35
 
 
 @painter("trumpet_body")
