@@ -79,6 +79,7 @@ LibAdsV2::LibAdsV2(App& app, ProviderCatalog catalog)
 LibAdsV2::~LibAdsV2() {
   cancel_all_timers();
   close_loading_screen();
+  close_injected_ad();
   auto& bus = app_.rt.bus();
   if (interstitial_listener_) bus.remove(interstitial_listener_);
   if (ads_response_listener_) bus.remove(ads_response_listener_);
