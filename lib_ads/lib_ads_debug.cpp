@@ -3,6 +3,7 @@
 // fake-event sender and the hand-driven fakes of a provider's operations.
 // The game calls none of them.
 #include "core/app.h"
+#include "game/debug_button.h"
 #include "lib_ads/lib_ads.h"
 #include "platform/data/json.h"
 #include "platform/display/display.h"
@@ -15,11 +16,8 @@ namespace duster {
 namespace {
 constexpr const char* kTag = "LIB_ADS_V2";
 
-// Changes the text of a button made with a label.
 void relabel(pf::ImageButton* b, const std::string& text) {
-  if (!b) return;
-  for (const auto& c : b->children())
-    if (auto t = std::dynamic_pointer_cast<pf::TextNode>(c)) t->set_text(text);
+  if (b) relabel_debug_button(*b, text);
 }
 
 // Every field of a hook on a line of its own: "key : value".
@@ -41,12 +39,7 @@ pf::GroupPtr LibAdsV2::test(double x, double y) {
   std::weak_ptr<pf::ImageButton> video_button;
   auto add = [&](const std::string& label, std::function<void(pf::ImageButton*)> action, bool gap = false) {
     if (gap) pos += 10;
-    pf::ButtonOptions o;
-    o.id = label;
-    o.label = label;
-    o.width = 150, o.height = 30, o.fontSize = 12;
-    o.defaultFile = "images/parental_gate/button_inactive.png";
-    o.overFile = "images/parental_gate/button_active.png";
+    pf::ButtonOptions o = debug_button_look(label);
     o.y = pos;
     o.onEvent = [action](pf::ButtonEvent& e) {
       if (e.phase == "ended") action(e.target);
