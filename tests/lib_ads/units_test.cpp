@@ -93,7 +93,7 @@ TEST_F(UnitsTest, VideoReadinessReasons) {
   RoadMap& rm = l.ad_settings.road_map["video"];
   admob.video_ready = false;
   EXPECT_EQ(l.is_video_ready("", true).reason, "no_fill");
-  EXPECT_FALSE(l.preload_timers["video"].alive());  // check_only arms nothing
+  EXPECT_FALSE(l.preload_timers.contains("video"));  // check_only arms nothing
   EXPECT_EQ(l.is_video_ready("").reason, "no_fill");
   EXPECT_TRUE(l.preload_timers["video"].alive());
   rm.hooks[0].ty = "banner";
@@ -109,6 +109,24 @@ TEST_F(UnitsTest, VideoReadinessReasons) {
   EXPECT_EQ(is("").reason, "missing_check_function");
   l.rewarded_videos_disabled = true;
   EXPECT_EQ(is("").reason, "rewarded_videos_disabled");
+}
+
+// The preload timer that started a walk stays held after it fired, while
+// the walk waits for its load: asking for readiness then arms no new walk,
+// which would leave the load under way behind.
+TEST_F(UnitsTest, ReadinessAskedDuringALoadLeavesTheLoadToAnswer) {
+  auto& l = make(document({video("admob", 1), hook("admob", "second", 2, "rewarded_video", {{"cap", "5"}})}));
+  auto& admob = stand_ins["admob"];
+  admob.answer = false;
+  serve_video();
+  ASSERT_EQ(admob.loads, std::vector<std::string>{"admob_v"});
+  EXPECT_EQ(l.is_video_ready().reason, "no_fill");
+  h.advance(1500);
+  EXPECT_EQ(admob.loads, std::vector<std::string>{"admob_v"});
+  // The late answer is the awaited one.
+  admob.video_ready = true;
+  rt.bus().dispatch({{"name", "video_event"}, {"provider", "admob"}, {"action", "preload"}, {"success", true}});
+  EXPECT_TRUE(l.is_video_ready().ready);
 }
 
 TEST_F(UnitsTest, VideoReasonsWithoutAWalkOrARoadMap) {
