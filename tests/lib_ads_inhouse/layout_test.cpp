@@ -327,8 +327,7 @@ TEST_F(InhouseView, OffScreenPictureOfTheFixtureCreative) {
   ASSERT_TRUE(v);
   v->x = 240, v->y = 160;
   shot.h.advance(400);
-  const char* dir = std::getenv("DUSTER_BUILD_DIR");
-  const std::string file = (fs::path(dir ? dir : ".") / "lib_ads_inhouse_creative.png").string();
+  const std::string file = (shot.h.documents() / "creative.png").string();
   ASSERT_TRUE(shot.h.screenshot(file));
   std::string error;
   auto t = pf::Texture::load(file, error);

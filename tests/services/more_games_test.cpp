@@ -301,7 +301,7 @@ TEST_F(MoreGamesFixture, ImageDownloadKeepsOnlyImagesUnderPlainNames) {
   download_image(h.rt(), "TEST", "http://" + server.host() + "/good.png", "good.png", [&](bool ok) { again = ok; });
   pump([&] { return again.has_value(); });
   EXPECT_FALSE(*again);
-  EXPECT_EQ(h.rt().storage().read("good.png"), kPng);
+  EXPECT_EQ(h.rt().storage().read("good.png"), test_png());
 }
 
 TEST_F(MoreGamesFixture, ListEntriesWithHostileIconNamesAreDropped) {

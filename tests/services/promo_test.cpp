@@ -211,6 +211,33 @@ TEST_F(PromoFixture, IconRotatesByDisplayTimeAndGoesOnWhereTheLastLeft) {
   EXPECT_FALSE(next->isVisible);
 }
 
+// The icon shows under showAds or force_show_crosspromo_icon, and only once
+// show_crosspromo_icon is true: a button whose feed is ready before the
+// remote configuration has answered waits for that answer.
+TEST_F(PromoFixture, VisibilityFollowsTheAdSwitchesAndWaitsForTheRemoteConfiguration) {
+  serve({asset("a", 1)});
+  lib->init();
+  settle();
+  const struct {
+    bool show_ads, force, shown;
+  } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+  for (const auto& c : cases) {
+    app->tovira_settings["showAds"] = c.show_ads;
+    app->tovira_settings["force_show_crosspromo_icon"] = c.force;
+    auto b = button();
+    EXPECT_EQ(b->isVisible, c.shown) << c.show_ads << c.force;
+    b->destroy();
+  }
+  app->tovira_settings["showAds"] = true;
+  app->tovira_settings.erase("show_crosspromo_icon");
+  auto b = button();
+  EXPECT_FALSE(b->isVisible);
+  EXPECT_TRUE(b->can_be_visible);
+  app->tovira_settings["show_crosspromo_icon"] = true;
+  h.rt().bus().dispatch({{"name", "remote_config_event"}, {"status", "refresh"}});
+  EXPECT_TRUE(b->isVisible);
+}
+
 struct CarouselFixture : PromoFixture {
   void open(int apps, int start) {
     Json assets = Json::array();
