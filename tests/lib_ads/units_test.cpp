@@ -206,15 +206,18 @@ TEST_F(UnitsTest, BannerWalkFrameAndSwitches) {
   auto& tovira = stand_in("tovira");
   admob.fill = false;
   h.advance(1000);
+  // The document applied draws the frame for the first hook, before any banner walk.
+  EXPECT_TRUE(admob.banner_calls.empty());
+  ASSERT_TRUE(l.banner_bg);
+  auto& d = rt.display();
+  EXPECT_DOUBLE_EQ(l.banner_bg->rotation, 180);  // the first hook sits at the bottom
+  EXPECT_DOUBLE_EQ(l.banner_bg->y, d.visibleBottom() + 8);
+  EXPECT_TRUE(l.banner_bg->isVisible);
   h.advance(l.PRELOAD_AFTER_TIME["banner"] * 1000 + 20);
   // The first hook fails, the next is asked at once and fills.
   EXPECT_EQ(admob.banner_calls, std::vector<std::string>{"load b1"});
   EXPECT_EQ(tovira.banner_calls, std::vector<std::string>{"load b2"});
   EXPECT_DOUBLE_EQ(l.PRELOAD_AFTER_TIME["banner"], 5);
-  ASSERT_TRUE(l.banner_bg);
-  auto& d = rt.display();
-  EXPECT_DOUBLE_EQ(l.banner_bg->rotation, 180);  // the first hook sits at the bottom
-  EXPECT_DOUBLE_EQ(l.banner_bg->y, d.visibleBottom() + 8);
   EXPECT_TRUE(l.banner_bg->isVisible);
 
   l.hide_banner();
@@ -241,9 +244,9 @@ TEST_F(UnitsTest, BannerWalkFrameAndSwitches) {
 
 TEST_F(UnitsTest, BannersOffOrWithinTheFirstOpenDelay) {
   boot();
-  app->tovira_settings["banner_border"] = true;
   auto& l = make(document({hook("admob", "b1", 1, "banner")}));
   h.advance(1000 + 20);
+  app->tovira_settings["banner_border"] = true;
   l.banners_disabled = true;
   EXPECT_FALSE(l.show_banner());
   l.hide_banner();
