@@ -92,6 +92,7 @@ MoreGamesGrid more_games_grid(double W, double A, bool portrait) {
 // --- The data side ---
 
 LibCrosspromoV3::LibCrosspromoV3(App& a) : app(a) {
+  app.rt.log().use_whole_seconds_form(kTag);
   const auto mode = app.tovira_settings.value("network_mode", Json());
   prefix = mode.is_string() ? mode.get<std::string>() : "https://";
   suffix = app.suffix;

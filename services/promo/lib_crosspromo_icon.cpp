@@ -112,6 +112,7 @@ bool same_promo_feed(const Json& old_feed, const Json& new_feed) {
 // --- The data side ---
 
 LibCrosspromoIcon::LibCrosspromoIcon(App& a) : app(a) {
+  app.rt.log().use_whole_seconds_form(kTag);
   if (app.debug()) refresh_interval = 0;
   const auto e = screen_edges(app);
   orientation = e.width < e.height ? "portrait" : "landscape";
