@@ -6,8 +6,8 @@
 
 #include "core/app.h"
 #include "game/debug_button.h"
-#include "platform/display/display.h"
 #include "platform/data/json.h"
+#include "platform/display/display.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
 
