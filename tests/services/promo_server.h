@@ -15,9 +15,9 @@
 
 namespace duster::test {
 
-// The bytes of the image the server hands out: a real PNG that decodes.
+// A small picture that decodes, as the servers answer it.
 inline const std::string& test_png() {
-  static const std::string png = pf::testing::png_bytes(8, 8);
+  static const std::string png = pf::testing::png_bytes(4, 4);
   return png;
 }
 
@@ -44,7 +44,7 @@ class PromoServer {
     std::lock_guard lock(st_->mutex);
     st_->routes[path] = {status, std::move(body), std::move(type)};
   }
-  void image(const std::string& path) { route(path, 200, test_png(), "image/png"); }
+  void image(const std::string& path, const std::string& bytes = test_png()) { route(path, 200, bytes, "image/png"); }
   int hits(const std::string& path) {
     std::lock_guard lock(st_->mutex);
     return st_->hits[path];
