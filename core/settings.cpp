@@ -39,7 +39,7 @@ Json notification_defs() {
       {"\U0001F9F9 Clean and fix the messy room. \U0001F9FD", 1},
       {"Let\u2019s do the laundry. \U0001F9FA", 2},
       {"\U0001F9DA Enjoy the fun of mini games. \U0001F337", 3},
-      {"Show off your handyman skills. \U0001F9D1\u200D\U0001F527", 2},
+      {"Show off your handyman skills. \U0001F9D1\U0001F527", 2},
       {"\U0001F6E0\uFE0F Roll up your sleeves. \U0001F4AA", 2},
       {"Come play with Rufflo. \U0001F98A", 1},
       {"Help out around the house. \U0001F3E1", 2},

@@ -79,6 +79,7 @@ LibAdsV2::LibAdsV2(App& app, ProviderCatalog catalog)
 LibAdsV2::~LibAdsV2() {
   cancel_all_timers();
   close_loading_screen();
+  close_injected_ad();
   auto& bus = app_.rt.bus();
   if (interstitial_listener_) bus.remove(interstitial_listener_);
   if (ads_response_listener_) bus.remove(ads_response_listener_);
@@ -228,6 +229,7 @@ void LibAdsV2::on_settings_updated() {
         return false;
       });
   }
+  if (RoadMap* banner = unit_map("banner")) show_banner_border(true, &banner->hooks.front());
   if (ads_response_listener_) bus.remove(ads_response_listener_);
   ads_response_listener_ = bus.add("ads_response", [this](const pf::Json& e) {
     app_.log(kTag, "ads_response: " + e.dump());
@@ -555,7 +557,7 @@ bool LibAdsV2::change_scene(const std::string& hook_name) {
   if (!app_.setting("showAds") || !initialized.value_or(false) || change_scene_counter < change_scene_threshold)
     return false;
   if (!ad_settings.hook_names.contains(hook_name)) return false;
-  Hook* hook = rm->at(rm->counter == 0 ? 1 : rm->counter);
+  Hook* hook = rm->at(rm->counter);  // none at position 0, after a show and before the next walk
   if (!hook) {
     preload_interstitial();
     return false;

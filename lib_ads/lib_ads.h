@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_block.h"
 #include "game/lib_ads_iface.h"
 #include "lib_ads/ad_settings.h"
 #include "lib_ads/lib_ads_utils.h"
@@ -115,6 +116,12 @@ class LibAdsV2 : public LibAds {
   void set_debug_params(const pf::Json& params);
   // Debug builds only: after `delay` ms raises "<unit>_event".
   void dispatch_test_event(const std::string& unit, const pf::Json& params);
+  // Debug builds with forced simulated ads only; nothing calls it. Replaces
+  // four operations of a provider module with fakes driven by hand: each
+  // load asks in an alert whether it filled, each show is a yellow screen
+  // with `provider` on it that a touch ends (a rewarded video then asks in
+  // an alert whether it was watched).
+  void inject_simulated_ads(const std::string& provider, ProviderLib& lib);
   std::function<void(const pf::Json&)> on_interstitial_event_test;
   // Debug builds with forced simulated ads: the fake providers, which
   // stand in for every provider but the in-house one.
@@ -196,6 +203,11 @@ class LibAdsV2 : public LibAds {
   pf::ListenerId video_listener_ = 0, banner_listener_ = 0, panel_listener_ = 0;
   std::vector<pf::ListenerId> panel_ui_listeners_;
   pf::TimerHandle test_dispatch_;
+  // The yellow screen of an injected show, while it is up.
+  void show_injected_ad(const std::string& provider, const std::string& kind, std::function<void()> on_touch);
+  void close_injected_ad();
+  pf::GroupPtr injected_view_;
+  KeyClaim injected_keys_;
   int walk_depth_ = 0, video_depth_ = 0, banner_depth_ = 0, panel_depth_ = 0;
   struct LoadingScreen;
   std::shared_ptr<LoadingScreen> loading_;

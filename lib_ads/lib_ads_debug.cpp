@@ -1,7 +1,9 @@
 // The ad library's tools for development: the panel of buttons that drives
-// every public operation by hand, the debug parameters and the delayed
-// fake-event sender. The game calls none of them.
+// every public operation by hand, the debug parameters, the delayed
+// fake-event sender and the hand-driven fakes of a provider's operations.
+// The game calls none of them.
 #include "core/app.h"
+#include "game/debug_button.h"
 #include "lib_ads/lib_ads.h"
 #include "platform/data/json.h"
 #include "platform/display/display.h"
@@ -14,11 +16,18 @@ namespace duster {
 namespace {
 constexpr const char* kTag = "LIB_ADS_V2";
 
-// Changes the text of a button made with a label.
 void relabel(pf::ImageButton* b, const std::string& text) {
-  if (!b) return;
-  for (const auto& c : b->children())
-    if (auto t = std::dynamic_pointer_cast<pf::TextNode>(c)) t->set_text(text);
+  if (b) relabel_debug_button(*b, text);
+}
+
+// Every field of a hook on a line of its own: "key : value".
+std::string hook_lines(const Hook& hook) {
+  std::string out;
+  for (const auto& [key, value] : hook.record.items()) {
+    if (!out.empty()) out += "\n";
+    out += key + " : " + pf::to_text(value);
+  }
+  return out;
 }
 }  // namespace
 
@@ -30,12 +39,7 @@ pf::GroupPtr LibAdsV2::test(double x, double y) {
   std::weak_ptr<pf::ImageButton> video_button;
   auto add = [&](const std::string& label, std::function<void(pf::ImageButton*)> action, bool gap = false) {
     if (gap) pos += 10;
-    pf::ButtonOptions o;
-    o.id = label;
-    o.label = label;
-    o.width = 150, o.height = 30, o.fontSize = 12;
-    o.defaultFile = "images/parental_gate/button_inactive.png";
-    o.overFile = "images/parental_gate/button_active.png";
+    pf::ButtonOptions o = debug_button_look(label);
     o.y = pos;
     o.onEvent = [action](pf::ButtonEvent& e) {
       if (e.phase == "ended") action(e.target);
@@ -141,6 +145,69 @@ void LibAdsV2::dispatch_test_event(const std::string& unit, const pf::Json& para
     if (params.contains("success")) e["success"] = params["success"];
   }
   test_dispatch_ = app_.rt.timers().after(delay, [this, e] { app_.rt.bus().dispatch(e); });
+}
+
+void LibAdsV2::inject_simulated_ads(const std::string& provider, ProviderLib& lib) {
+  if (!app_.debug() || !app_.setting("force_simulated_ads")) return;
+  std::weak_ptr<bool> token = alive_;
+  // An answer of the kind's event with `success` from the alert's button
+  // ("Success" first); an alert closed without a button answers nothing.
+  auto answer = [this, token](const std::string& event, const std::string& action, const std::string& p) {
+    return [this, token, event, action, p](const pf::AlertEvent& a) {
+      if (token.expired() || a.action != "clicked") return;
+      app_.rt.bus().dispatch({{"name", event}, {"action", action}, {"provider", p}, {"success", a.index == 1}});
+    };
+  };
+  auto load = [this, answer](const char* title, const char* event) {
+    return [this, answer, title, event](const Hook& hook) {
+      app_.rt.native().show_alert(title, hook_lines(hook), {"Success", "Failed"}, answer(event, "preload", hook.p));
+    };
+  };
+  lib.load_interstitial = load("Preload INTERSTITITAL", "interstitial_event");
+  lib.load_rewarded_video = load("Preload REWARDED VIDEO", "video_event");
+  lib.show_interstitial = [this, token, provider](const Hook& hook) {
+    show_injected_ad(provider, "interstitial", [this, token, p = hook.p] {
+      if (!token.expired()) app_.rt.bus().dispatch({{"name", "interstitial_event"}, {"action", "closed"}, {"provider", p}});
+    });
+  };
+  lib.show_rewarded_video = [this, token, provider, answer](const Hook& hook) {
+    show_injected_ad(provider, "rewarded video", [this, token, answer, p = hook.p] {
+      if (!token.expired())
+        app_.rt.native().show_alert("Playback", "REWARDED VIDEO playback ended:", {"Success", "Failed"},
+                                    answer("video_event", "playback_ended", p));
+    });
+  };
+  app_.log(kTag, "simulated ads injected into " + provider);
+}
+
+void LibAdsV2::show_injected_ad(const std::string& provider, const std::string& kind, std::function<void()> on_touch) {
+  close_injected_ad();
+  auto& d = app_.rt.display();
+  auto view = d.new_group();
+  view->x = d.contentWidth() / 2, view->y = d.contentHeight() / 2;
+  auto screen = d.new_rect(view.get(), d.actualContentWidth(), d.actualContentHeight());
+  screen->fill = pf::Color{1, 1, 0, 0.9f};
+  auto name = d.new_text(view.get(), provider, "SystemBold.ttf", 20);
+  name->fill = pf::Color{0, 0, 0, 1};
+  auto what = d.new_text(view.get(), kind, "", 16);
+  what->fill = pf::Color{0.5f, 0.5f, 0.5f, 1};
+  what->y = 30;
+  std::weak_ptr<bool> token = alive_;
+  screen->add_touch_listener([this, token, on_touch](pf::TouchEvent& e) {
+    if (e.phase == "ended" && !token.expired()) {
+      close_injected_ad();
+      on_touch();
+    }
+    return true;
+  });
+  injected_view_ = view;
+  injected_keys_ = app_.KEY_EVENT_BLOCKED.claim("simulated_ads");
+}
+
+void LibAdsV2::close_injected_ad() {
+  if (injected_view_) injected_view_->removeSelf();
+  injected_view_.reset();
+  injected_keys_.release();
 }
 
 }  // namespace duster

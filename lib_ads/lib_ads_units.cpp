@@ -131,10 +131,9 @@ LibAdsV2::VideoReady LibAdsV2::is_video_ready(const std::string& hook_name, bool
   auto lib = lib_of(*hook);
   if (!lib || !lib->is_rewarded_video_ready) return {false, "missing_check_function"};
   if (!lib->is_rewarded_video_ready(*hook)) {
-    if (!check_only && auto_load_video) {
-      auto t = preload_timers.find("video");
-      if (t == preload_timers.end() || !t->second.alive()) set_preload_timer("video", 1);
-    }
+    // A handle that is held, also one that has fired (its walk is waiting
+    // for a load answer), keeps the load under way from being left behind.
+    if (!check_only && auto_load_video && !preload_timers.contains("video")) set_preload_timer("video", 1);
     return {false, "no_fill"};
   }
   if (!hook_name.empty() && hook->record.contains(hook_name)) {

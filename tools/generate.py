@@ -59,11 +59,17 @@ def painter_of(e):
     return None
 
 
-def entry_keys(entries, code):
+def entry_keys(entries, code, source_dir):
     """path -> key; a mask's key follows its picture's, so that a picture
-    made anew has its mask made anew."""
+    made anew has its mask made anew, and a copy's follows its source file."""
     from resgen import geometry
-    keys = {e.path: entry_key(e, code) for e in entries if e.recipe not in ("mask", "geometry")}
+    keys = {}
+    for e in entries:
+        if e.recipe == "copy":
+            src = os.path.join(source_dir, e.words[0]) if e.words else ""
+            keys[e.path] = entry_key(e, code, _hash_of(src) if os.path.isfile(src) else "")
+        elif e.recipe not in ("mask", "geometry"):
+            keys[e.path] = entry_key(e, code)
     for e in entries:
         if e.recipe == "mask":
             keys[e.path] = entry_key(e, code, keys.get(e.words[0] if e.words else "", ""))
@@ -76,9 +82,11 @@ def entry_keys(entries, code):
     return keys
 
 
-def entry_key(e, code, image_key=""):
+def entry_key(e, code, made_from=""):
+    """`made_from`: the key of what the entry is made from (a picture's, a
+    copied file's hash)."""
     from resgen import geometry, painters
-    parts = [code, e.line, image_key]
+    parts = [code, e.line, made_from]
     f = painters.PAINTERS.get(painter_of(e))
     if f is not None and f.__module__.startswith("resgen.rooms."):
         parts.append(_hash_of(sys.modules[f.__module__].__file__))
@@ -184,7 +192,7 @@ def main():
     code = code_hash()
     new_state, todo = {}, []
     try:
-        keys = entry_keys(entries, code)   # loads the painters, the rooms' modules too
+        keys = entry_keys(entries, code, a.source)   # loads the painters, the rooms' modules too
     except Exception as ex:  # a room's module that does not load stops the run here, named
         for line in traceback.format_exc().rstrip().splitlines()[-4:]:
             print(f"resources: error: {line}", file=sys.stderr)

@@ -272,6 +272,7 @@ void NetworkAdapter::on_adsRequest(const pf::Json& event) {
     if (row.type != type.get<std::string>() || row.status != status.get<std::string>()) continue;
     if (!row.log.empty()) log(row.log);
     if (row.cache) rewarded_video_preloaded = *row.cache;
+    if (row.step) row.step(*this, event);
     if (!row.event.empty()) {
       pf::Json result = {{"name", row.event}, {"provider", table_.key}, {"action", row.action}};
       if (row.success) result["success"] = *row.success;
@@ -279,7 +280,6 @@ void NetworkAdapter::on_adsRequest(const pf::Json& event) {
       result["_event"] = event;
       dispatch(result);
     }
-    if (row.then) row.then(*this, event);
     return;
   }
   if (table_.unmatched) table_.unmatched(*this, event);

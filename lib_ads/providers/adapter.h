@@ -27,8 +27,10 @@
 //   bridge `toviraLib` offering the table's bridge operation, the row's
 //   bridge route; with neither, nothing more (loads stay unanswered);
 // - a report of the SDK is dumped, filtered, looked up by type and status;
-//   its row logs first, writes the rewarded cache, then dispatches a fresh
-//   result {name, provider, action[, success][, info], _event} on the bus;
+//   its row logs first, writes the rewarded cache, takes the network's own
+//   step, then dispatches a fresh result {name, provider, action[, success]
+//   [, info], _event} on the bus (last: the library may walk on and load
+//   again inside the dispatch);
 //   a type or status without a row goes to the table's `unmatched` step, or
 //   is ignored;
 // - `init` registers the report listener once (removed, then added), and the
@@ -75,7 +77,7 @@ struct MappingRow {
   bool info = false;               // copy the report's `info` into the result
   std::string log;                 // log action; empty: none
   std::optional<bool> cache;       // written to `rewarded_video_preloaded` before the dispatch
-  StepFn then;                     // a network's extra step after the dispatch (params: the report)
+  StepFn step;                     // a network's extra step, before the dispatch (params: the report)
 };
 
 // The plugin chosen when the module is made, by the first rule that holds:

@@ -1,6 +1,7 @@
 #include "lib_ads/providers/test_panel.h"
 
 #include "core/app.h"
+#include "game/debug_button.h"
 #include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/runtime/runtime.h"
@@ -59,16 +60,7 @@ void PanelBuilder::place(const pf::NodePtr& node) {
   extra_ = 0;
 }
 
-pf::ButtonOptions PanelBuilder::look(const std::string& label, double width) {
-  pf::ButtonOptions o;
-  o.id = label;
-  o.label = label;
-  o.width = width, o.height = 30, o.fontSize = 12;
-  // The plain look of the ready-made buttons.
-  o.defaultFile = "images/parental_gate/button_inactive.png";
-  o.overFile = "images/parental_gate/button_active.png";
-  return o;
-}
+pf::ButtonOptions PanelBuilder::look(const std::string& label, double width) { return debug_button_look(label, width); }
 
 std::shared_ptr<pf::ImageButton> PanelBuilder::button(const std::string& label, Action on_release, double width) {
   pf::ButtonOptions o = look(label, width);
@@ -83,10 +75,7 @@ std::shared_ptr<pf::ImageButton> PanelBuilder::button(const std::string& label, 
   return pf::new_image_button(app_.rt, group_.get(), o);
 }
 
-void PanelBuilder::relabel(pf::ImageButton& button, const std::string& text) {
-  for (const auto& c : button.children())
-    if (auto t = std::dynamic_pointer_cast<pf::TextNode>(c)) t->set_text(text);
-}
+void PanelBuilder::relabel(pf::ImageButton& button, const std::string& text) { relabel_debug_button(button, text); }
 
 std::string PanelBuilder::label_of(const pf::ImageButton& button) {
   for (const auto& c : button.children())

@@ -1,13 +1,18 @@
 #include "platform/core/log.h"
 
+#include <cmath>
 #include <cstdio>
 
 namespace pf {
 
 void Log::debug(std::string_view tag, std::string_view text) {
   if (!enabled_ && !capture_) return;
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, " (%.3f): ", seconds_ ? seconds_() : 0.0);
+  const double seconds = seconds_ ? seconds_() : 0.0;
+  char stamp[40];
+  if (whole_seconds_tags_.contains(tag))
+    std::snprintf(stamp, sizeof stamp, ": (%lld): ", static_cast<long long>(std::floor(seconds)));
+  else
+    std::snprintf(stamp, sizeof stamp, " (%.3f): ", seconds);
   std::string line;
   line.reserve(tag.size() + text.size() + 16);
   line.append(tag).append(stamp).append(text);

@@ -2,6 +2,7 @@
 // One logger for the whole app. A line is "TAG (seconds): text"; it is printed
 // only while debug output is on, and tests can capture every line.
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,12 @@ class Log {
   // Keep every line in memory (tests).
   void set_capture(bool on) { capture_ = on; }
 
-  // A tagged debug line: "TAG (1.234): text".
+  // A tagged debug line: "TAG (1.234): text", or "TAG: (1): text" for a tag
+  // given to use_whole_seconds_form.
   void debug(std::string_view tag, std::string_view text);
+  // Lines of `tag` from now on read "TAG: (12): text", the time in whole
+  // seconds: the form of the modules that write theirs so.
+  void use_whole_seconds_form(std::string tag) { whole_seconds_tags_.insert(std::move(tag)); }
   // A debug line without the time stamp: "TAG: text".
   void plain(std::string_view tag, std::string_view text);
   // An untagged line that is printed in every build (start banner, errors).
@@ -36,6 +41,7 @@ class Log {
   bool enabled_ = false;
   bool capture_ = false;
   std::vector<std::string> lines_;
+  std::set<std::string, std::less<>> whole_seconds_tags_;
 };
 
 }  // namespace pf

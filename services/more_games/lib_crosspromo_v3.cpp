@@ -108,6 +108,7 @@ MoreGamesGrid more_games_grid(double W, double A, bool portrait) {
 
 LibCrosspromoV3::LibCrosspromoV3(App& a)
     : app(a), icons(a.rt, kIconFolder, [this](const std::string& text) { app.log(kTag, text); }) {
+  app.rt.log().use_whole_seconds_form(kTag);
   const auto mode = app.tovira_settings.value("network_mode", Json());
   prefix = mode.is_string() ? mode.get<std::string>() : "https://";
   suffix = app.suffix;

@@ -117,6 +117,7 @@ bool same_promo_feed(const Json& old_feed, const Json& new_feed) {
 
 LibCrosspromoIcon::LibCrosspromoIcon(App& a)
     : app(a), images(a.rt, kImageFolder, [this](const std::string& text) { log(text); }) {
+  app.rt.log().use_whole_seconds_form(kTag);
   if (app.debug()) refresh_interval = 0;
   const auto e = screen_edges(app);
   orientation = e.width < e.height ? "portrait" : "landscape";

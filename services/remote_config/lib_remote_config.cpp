@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/app.h"
+#include "game/debug_button.h"
 #include "platform/data/json.h"
+#include "platform/display/display.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
 
@@ -155,5 +158,27 @@ void RemoteConfig::cancel_request() {
 std::shared_ptr<RemoteConfig> new_config(App& app) { return std::make_shared<RemoteConfig>(app); }
 
 void remote_config_on_system_event(App& app, const std::string& type) { app.log(kTag, "system event: " + type); }
+
+pf::GroupPtr remote_config_test(App& app, double x, double y) {
+  auto group = app.rt.display().new_group();
+  group->x = x, group->y = y;
+  // The buttons hold the panel's configuration object; it goes with them,
+  // and its destructor cancels a request still under way.
+  auto config = new_config(app);
+  auto add = [&](const std::string& label, double at, std::function<void(pf::ImageButton&)> action) {
+    pf::ButtonOptions o = debug_button_look(label);
+    o.x = 75, o.y = at;
+    o.onEvent = [config, action](pf::ButtonEvent& e) {
+      if (e.phase == "ended" && e.target) action(*e.target);
+    };
+    pf::new_image_button(app.rt, group.get(), o);
+  };
+  add("Get config", 15, [config](pf::ImageButton&) { config->get_config(); });
+  add("Mode: " + config->mode, 45, [config](pf::ImageButton& b) {
+    config->set_mode(config->mode == "local" ? "remote" : "local");
+    relabel_debug_button(b, "Mode: " + config->mode);
+  });
+  return group;
+}
 
 }  // namespace duster

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/node.h"
 #include "platform/net/http.h"
 #include "platform/runtime/event_bus.h"
 
@@ -78,5 +79,9 @@ class RemoteConfig {
 std::shared_ptr<RemoteConfig> new_config(App& app);
 // Logs a system event's type; nothing registers it.
 void remote_config_on_system_event(App& app, const std::string& type);
+// The debug panel, at (x, y): "Get config" and "Mode: " with the mode, both
+// acting on a configuration object of the panel's own that lives as long
+// as the panel's buttons. No screen of the app opens it.
+pf::GroupPtr remote_config_test(App& app, double x = 0, double y = 0);
 
 }  // namespace duster

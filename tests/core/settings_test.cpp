@@ -74,7 +74,7 @@ TEST(Settings, ConstantsOfEveryBuild) {
   EXPECT_EQ(s["singular_api_key"].get<std::string>().size(), 15u);
   EXPECT_EQ(s["singular_secret"].get<std::string>().size(), 32u);
   ASSERT_EQ(s["notifications"].size(), 10u);
-  EXPECT_EQ(s["notifications"][3]["alert"], "Show off your handyman skills. \U0001F9D1\u200D\U0001F527");
+  EXPECT_EQ(s["notifications"][3]["alert"], "Show off your handyman skills. \U0001F9D1\U0001F527");
   EXPECT_EQ(s["notifications"][9]["category"], 3);
   EXPECT_EQ(s["notifications"][0]["custom"]["msg"], "bar");
 }

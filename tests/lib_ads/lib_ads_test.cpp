@@ -352,6 +352,16 @@ TEST_F(LibAdsTest, ChangeSceneForcesEverySeventhCallAndAnswersTheRealResult) {
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(lib->change_scene("change_scene"));
   EXPECT_TRUE(lib->change_scene("change_scene"));
   EXPECT_EQ(stand_ins["tovira"].shows.size(), 1u);
+
+  // Right after the show no hook is current (position 0): the due call only
+  // starts the walk; it stamps no time and keeps its count.
+  rt.clock().set_epoch_seconds(rt.clock().epoch_seconds() + 200);
+  const double last = lib->global_last_ad_shown;
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(lib->change_scene("change_scene"));
+  EXPECT_FALSE(lib->change_scene("change_scene"));
+  EXPECT_EQ(lib->change_scene_counter, 7);
+  EXPECT_DOUBLE_EQ(lib->global_last_ad_shown, last);
+  EXPECT_EQ(stand_ins["admob"].loads, std::vector<std::string>{"admob_pid"});
 }
 
 TEST_F(LibAdsTest, DisplayedNetworkAdsReachTheirMilestones) {

@@ -81,7 +81,6 @@ TEST_F(SimulatedTest, FakesStandInForTheNetworksAndAnswerLoadsAfterTwoSeconds) {
   EXPECT_EQ(ad->provider->text(), "<= admob =>");
   EXPECT_EQ(ad->content->numChildren(), 10u);
   EXPECT_FALSE(ad->timer);
-  EXPECT_TRUE(h.screenshot("/dev/null") || true);
   h.advance(5000);
   EXPECT_TRUE(l.simulated->current());  // an interstitial ends only through "X"
   tap_close();
@@ -140,6 +139,64 @@ TEST_F(SimulatedTest, LoadSimulatedAdsReplacesAndRestoresTheLibrarysVideoCalls) 
   EXPECT_FALSE(s.load_simulated_ads());  // already loaded
   ASSERT_TRUE(s.load_simulated_ads(false, false));
   EXPECT_FALSE(l.ad_unit_enabled("video"));
+}
+
+// The hand-driven fakes put into a provider module: each load asks in an
+// alert, each show is a yellow screen that a touch ends.
+TEST_F(SimulatedTest, InjectedFakesAskInAlertsAndShowAYellowScreen) {
+  auto& l = make(document({hook("admob", "a", 1), hook("admob", "v", 2, "rewarded_video")}));
+  auto admob = l.providers.module("admob");
+  ASSERT_TRUE(admob);
+  l.inject_simulated_ads("admob", *admob);
+  auto& native = rt.native();
+  // The yellow screen's texts, top to bottom, while it is the top node.
+  auto screen_texts = [&] {
+    std::vector<std::string> out;
+    auto top = std::dynamic_pointer_cast<pf::Group>(rt.display().stage()->children().back());
+    if (top)
+      for (const auto& c : top->children())
+        if (auto t = std::dynamic_pointer_cast<pf::TextNode>(c)) out.push_back(t->text());
+    return out;
+  };
+
+  // The video walk comes first (5 s): its load asks; "Failed" answers a no-fill.
+  h.advance(l.PRELOAD_AFTER_TIME["video"] * 1000 + 100);
+  ASSERT_EQ(native.alerts().size(), 1u);
+  EXPECT_EQ(native.alerts()[0].title, "Preload REWARDED VIDEO");
+  EXPECT_NE(native.alerts()[0].message.find("pid : v\n"), std::string::npos) << native.alerts()[0].message;
+  EXPECT_EQ(native.alerts()[0].buttons, (std::vector<std::string>{"Success", "Failed"}));
+  ASSERT_TRUE(native.press_alert_button(2));
+  EXPECT_EQ(actions("rewarded_video_event").back(), "preload false");
+
+  // The interstitial's load: "Success" fills it, and its show is the screen.
+  h.advance(2000);
+  ASSERT_EQ(native.alerts().size(), 1u);
+  EXPECT_EQ(native.alerts()[0].title, "Preload INTERSTITITAL");
+  ASSERT_TRUE(native.press_alert_button(1));
+  EXPECT_EQ(actions("interstitial_event").back(), "preload admob true");
+  ASSERT_TRUE(l.show_interstitial("minigame_finished", true, false, false));
+  EXPECT_EQ(screen_texts(), (std::vector<std::string>{"admob", "interstitial"}));
+  EXPECT_EQ(app->KEY_EVENT_BLOCKED.holders(), std::vector<std::string>{"simulated_ads"});
+  h.tap(10, 10);
+  EXPECT_FALSE(bool(app->KEY_EVENT_BLOCKED));
+  EXPECT_EQ(actions("interstitial_event").back(), "closed admob");
+  EXPECT_EQ(events("interstitialClose").size(), 1u);
+
+  // The video walk asks again after its pause; this time it fills. Its show
+  // is the screen, and the playback alert answers the end.
+  h.advance(l.NO_FILL_RETRY_TIME * 1000 + 46000);
+  for (const auto& a : std::vector<pf::Alert>(native.alerts()))
+    if (a.title != "Preload REWARDED VIDEO") native.cancel_alert(a.id);
+  ASSERT_EQ(native.alerts().size(), 1u);
+  ASSERT_TRUE(native.press_alert_button(1));
+  l.show_video();
+  EXPECT_EQ(screen_texts(), (std::vector<std::string>{"admob", "rewarded video"}));
+  h.tap(10, 10);
+  ASSERT_EQ(native.alerts().size(), 1u);
+  EXPECT_EQ(native.alerts()[0].title, "Playback");
+  EXPECT_EQ(native.alerts()[0].message, "REWARDED VIDEO playback ended:");
+  ASSERT_TRUE(native.press_alert_button(1));
+  EXPECT_EQ(actions("rewarded_video_event").back(), "playback_ended true");
 }
 
 // ---------------------------------------------------------------- privacy notice

@@ -93,7 +93,7 @@ TEST_F(UnitsTest, VideoReadinessReasons) {
   RoadMap& rm = l.ad_settings.road_map["video"];
   admob.video_ready = false;
   EXPECT_EQ(l.is_video_ready("", true).reason, "no_fill");
-  EXPECT_FALSE(l.preload_timers["video"].alive());  // check_only arms nothing
+  EXPECT_FALSE(l.preload_timers.contains("video"));  // check_only arms nothing
   EXPECT_EQ(l.is_video_ready("").reason, "no_fill");
   EXPECT_TRUE(l.preload_timers["video"].alive());
   rm.hooks[0].ty = "banner";
@@ -109,6 +109,24 @@ TEST_F(UnitsTest, VideoReadinessReasons) {
   EXPECT_EQ(is("").reason, "missing_check_function");
   l.rewarded_videos_disabled = true;
   EXPECT_EQ(is("").reason, "rewarded_videos_disabled");
+}
+
+// The preload timer that started a walk stays held after it fired, while
+// the walk waits for its load: asking for readiness then arms no new walk,
+// which would leave the load under way behind.
+TEST_F(UnitsTest, ReadinessAskedDuringALoadLeavesTheLoadToAnswer) {
+  auto& l = make(document({video("admob", 1), hook("admob", "second", 2, "rewarded_video", {{"cap", "5"}})}));
+  auto& admob = stand_ins["admob"];
+  admob.answer = false;
+  serve_video();
+  ASSERT_EQ(admob.loads, std::vector<std::string>{"admob_v"});
+  EXPECT_EQ(l.is_video_ready().reason, "no_fill");
+  h.advance(1500);
+  EXPECT_EQ(admob.loads, std::vector<std::string>{"admob_v"});
+  // The late answer is the awaited one.
+  admob.video_ready = true;
+  rt.bus().dispatch({{"name", "video_event"}, {"provider", "admob"}, {"action", "preload"}, {"success", true}});
+  EXPECT_TRUE(l.is_video_ready().ready);
 }
 
 TEST_F(UnitsTest, VideoReasonsWithoutAWalkOrARoadMap) {
@@ -188,15 +206,18 @@ TEST_F(UnitsTest, BannerWalkFrameAndSwitches) {
   auto& tovira = stand_in("tovira");
   admob.fill = false;
   h.advance(1000);
+  // The document applied draws the frame for the first hook, before any banner walk.
+  EXPECT_TRUE(admob.banner_calls.empty());
+  ASSERT_TRUE(l.banner_bg);
+  auto& d = rt.display();
+  EXPECT_DOUBLE_EQ(l.banner_bg->rotation, 180);  // the first hook sits at the bottom
+  EXPECT_DOUBLE_EQ(l.banner_bg->y, d.visibleBottom() + 8);
+  EXPECT_TRUE(l.banner_bg->isVisible);
   h.advance(l.PRELOAD_AFTER_TIME["banner"] * 1000 + 20);
   // The first hook fails, the next is asked at once and fills.
   EXPECT_EQ(admob.banner_calls, std::vector<std::string>{"load b1"});
   EXPECT_EQ(tovira.banner_calls, std::vector<std::string>{"load b2"});
   EXPECT_DOUBLE_EQ(l.PRELOAD_AFTER_TIME["banner"], 5);
-  ASSERT_TRUE(l.banner_bg);
-  auto& d = rt.display();
-  EXPECT_DOUBLE_EQ(l.banner_bg->rotation, 180);  // the first hook sits at the bottom
-  EXPECT_DOUBLE_EQ(l.banner_bg->y, d.visibleBottom() + 8);
   EXPECT_TRUE(l.banner_bg->isVisible);
 
   l.hide_banner();
@@ -223,9 +244,9 @@ TEST_F(UnitsTest, BannerWalkFrameAndSwitches) {
 
 TEST_F(UnitsTest, BannersOffOrWithinTheFirstOpenDelay) {
   boot();
-  app->tovira_settings["banner_border"] = true;
   auto& l = make(document({hook("admob", "b1", 1, "banner")}));
   h.advance(1000 + 20);
+  app->tovira_settings["banner_border"] = true;
   l.banners_disabled = true;
   EXPECT_FALSE(l.show_banner());
   l.hide_banner();

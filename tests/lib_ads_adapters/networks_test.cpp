@@ -5,6 +5,7 @@
 #include "platform/widget/button.h"
 #include "services/attribution/lib_singular.h"
 #include "tests/lib_ads_adapters/adapter_fixture.h"
+#include "tests/lib_ads_adapters/network_replay.h"
 
 namespace duster::test {
 namespace {
@@ -281,6 +282,38 @@ TEST_F(AppodealTest, LoadsAnswerAtOnceFromTheCache) {
   EXPECT_EQ(results().back(), (J{{"name", "video_event"}, {"provider", "appodeal"}, {"action", "playback_ended"},
                                  {"success", true}, {"data", nullptr},
                                  {"_event", {{"name", ""}, {"provider", "appodeal"}, {"type", "rewardedVideo"}, {"status", "playbackEnded"}}}}));
+}
+
+// Every report the plugin hands to the listener of its start: displays,
+// closes and the rewarded end become results; cached and failed reports
+// only log, as the loads have answered from the cache already.
+TEST_F(AppodealTest, EveryReportGivesItsResultAndLogAction) {
+  const ExpectedReport rows[] = {
+      {"interstitial", "cached", "", "", nullptr, false, "interstitial_loaded", nullptr},
+      {"interstitial", "failed", "", "", nullptr, false, "interstitial_noads", nullptr},
+      {"interstitial", "displayed", "interstitial_event", "displayed", nullptr, false, "interstitial_displayed", nullptr},
+      {"interstitial", "closed", "interstitial_event", "closed", nullptr, false, "interstitial_closed", nullptr},
+      {"interstitial", "clicked", "", "", nullptr, false, "interstitial_clicked", nullptr},
+      {"rewardedVideo", "cached", "", "", nullptr, false, "rewarded_loaded", nullptr},
+      {"rewardedVideo", "failed", "", "", nullptr, false, "rewarded_noads", nullptr},
+      {"rewardedVideo", "playbackBegan", "video_event", "displayed", nullptr, false, "rewarded_displayed", nullptr},
+      {"rewardedVideo", "playbackEnded", "video_event", "playback_ended", true, false, "rewarded_finished", nullptr},
+      {"rewardedVideo", "clicked", "", "", nullptr, false, "rewarded_clicked", nullptr},
+      {"banner", "cached", "", "", nullptr, false, "banner_loaded", nullptr},
+      {"banner", "failed", "", "", nullptr, false, "banner_noads", nullptr},
+      {"banner", "clicked", "", "", nullptr, false, "banner_clicked", nullptr},
+      {"rewardedVideo", "closed", "", "", nullptr, false, "", nullptr},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.type) + "/" + row.status);
+    boot();
+    install(kAppodealPlugin, appodeal_options());
+    make_appodeal().do_init({{"pid", "key"}});
+    clear();
+    sdk->report(row.type, row.status, {{"info", "why"}, {"data", {{"amount", 1}}}});
+    expect_outcome("appodeal", row);
+    if (std::string(row.action) == "playback_ended") EXPECT_EQ(results()[0]["data"], (J{{"amount", 1}}));
+  }
 }
 
 TEST_F(AppodealTest, BannerShowsAtItsAlignmentWhenCached) {

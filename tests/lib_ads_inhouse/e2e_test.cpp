@@ -2,7 +2,8 @@
 // hosts pointed at a loopback ad server: the toilet of the bathroom played
 // to its end (the bathroom's own script, seed 6), whose end popup shows an
 // in-house interstitial; the back key closes it and the popup pays its coin.
-// With DUSTER_E2E_SCREENSHOT set it also leaves build/lib_ads_inhouse_e2e.png.
+// It works in a temporary folder, kept for a look when the test fails. With
+// DUSTER_E2E_SCREENSHOT set it also leaves build/lib_ads_inhouse_e2e.png.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -37,10 +38,7 @@ std::string toilet_until_its_end(const fs::path& source) {
 }
 
 TEST(InhouseEndToEnd, AFinishedMinigameShowsAnInhouseInterstitial) {
-  const char* build = std::getenv("DUSTER_BUILD_DIR");
-  const char* source = std::getenv("DUSTER_SOURCE_DIR");
-  ASSERT_TRUE(build && source);
-  const fs::path binary = fs::path(build) / "dusterlings";
+  const fs::path binary = kBuildDir / "dusterlings";
   if (!fs::exists(binary)) GTEST_SKIP() << "no game binary in this build";
 
   XpServer server;
@@ -52,15 +50,16 @@ TEST(InhouseEndToEnd, AFinishedMinigameShowsAnInhouseInterstitial) {
   pf::Json creative = fixture_json("creative_basic.json");
   creative["assets"] = {{"icon", img + "icon.png"}, {"banner", img + "banner.png"}, {"button", img + "button.png"}};
   server.creative({{"success", true}, {"request_id", "E2E"}, {"assets", creative}});
-  const fs::path work = fs::path(build) / "lib_ads_inhouse_e2e";
-  fs::remove_all(work);
+  std::string tmpl = (fs::temp_directory_path() / "duster-inhouse-e2e-XXXXXX").string();
+  ASSERT_TRUE(::mkdtemp(tmpl.data()));
+  const fs::path work = tmpl;
   fs::create_directories(work / "docs" / "xpcache");
   // The template and the images are in the cache already, as after an
   // earlier run: the headless game runs its frames back to back, far
   // faster than the real time a chain of downloads needs, so the creative
   // must be ready within one answer to come before the mini-game's end
   // (the downloads themselves are the provider tests' business).
-  const fs::path res = fs::path(build) / "res";
+  const fs::path res = kBuildDir / "res";
   std::ofstream(work / "docs" / "xpcache" / "layout_basic") << fixture_json("layout_basic.json").dump();
   for (const char* n : {"icon", "banner", "button"}) {
     const std::string pic = read_file(res / (std::string(n) == "icon" ? "cross_v3/bakery_buddies-hd.png"
@@ -71,9 +70,9 @@ TEST(InhouseEndToEnd, AFinishedMinigameShowsAnInhouseInterstitial) {
   // A picture costs drawing every frame off-screen (minutes instead of
   // seconds), so it is taken only when asked for: DUSTER_E2E_SCREENSHOT=1.
   const bool picture = std::getenv("DUSTER_E2E_SCREENSHOT") != nullptr;
-  const fs::path shot = fs::path(build) / "lib_ads_inhouse_e2e.png";
+  const fs::path shot = kBuildDir / "lib_ads_inhouse_e2e.png";
   fs::remove(shot);
-  std::ofstream(work / "play.script") << toilet_until_its_end(source)
+  std::ofstream(work / "play.script") << toilet_until_its_end(kSourceDir)
                                       << (picture ? "85800 screenshot " + shot.string() + "\n" : "")
                                       << "87500 key back\n"
                                       << "91000 tap 240 242\n";
@@ -114,7 +113,7 @@ TEST(InhouseEndToEnd, AFinishedMinigameShowsAnInhouseInterstitial) {
   const size_t closed = out.find("[status] => closed");
   ASSERT_NE(closed, std::string::npos);
   EXPECT_NE(out.find("Saving stats", closed), std::string::npos) << "see " << (work / "output.txt");
-  fs::remove_all(work / "docs");
+  if (!HasFailure()) fs::remove_all(work);
   if (!picture) return;
   // The picture shows the creative: its backdrop colour and the red close
   // square in the top right corner.

@@ -4,7 +4,6 @@
 // from the generated resources into the documents folder's "xpcache/".
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,9 +23,11 @@ namespace duster::test {
 
 namespace fs = std::filesystem;
 
+inline const fs::path kSourceDir = DUSTER_INHOUSE_SOURCE_DIR;
+inline const fs::path kBuildDir = DUSTER_INHOUSE_BUILD_DIR;
+
 inline pf::Json fixture_json(const std::string& name) {
-  const char* src = std::getenv("DUSTER_SOURCE_DIR");
-  std::ifstream in(fs::path(src ? src : ".") / "tests/lib_ads_inhouse/fixtures" / name);
+  std::ifstream in(kSourceDir / "tests/lib_ads_inhouse/fixtures" / name);
   std::stringstream ss;
   ss << in.rdbuf();
   auto j = pf::parse_json(ss.str());

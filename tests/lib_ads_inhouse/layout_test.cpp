@@ -291,6 +291,33 @@ TEST_F(InhouseView, CloseTouchEndsOnReleaseAlsoWhenCancelled) {
   EXPECT_EQ(closes.size(), 1u);
 }
 
+// The action is a button's press: only a touch released on it counts (the
+// gate is off here, so a counted one opens the address at once); an address
+// the system refuses closes the ad without a click.
+TEST_F(InhouseView, ActionFiresOnlyOnAReleaseOnItAndNeverForARefusedAddress) {
+  auto& input = a.h.rt().input();
+  auto v = build();
+  v->x = 240, v->y = 160;
+  input.touch("began", 240 + 180, 160 + 140);
+  input.touch("cancelled", 240 + 180, 160 + 140);
+  input.touch("began", 240 + 180, 160 + 140);
+  input.touch("moved", 100, 60);
+  input.touch("ended", 100, 60);  // a drag that began on the button and ended elsewhere
+  a.h.advance(100);
+  EXPECT_TRUE(closes.empty());
+  EXPECT_TRUE(a.h.rt().native().opened_urls().empty());
+  a.h.tap(240 + 180, 160 + 140);
+  EXPECT_EQ(closes, std::vector<bool>{true});
+
+  pf::Json creative = fixture_json("creative_basic.json");
+  creative["url"] = "javascript:alert(1)";
+  auto w = build(fixture_json("layout_basic.json"), creative);
+  w->x = 240, w->y = 160;
+  a.h.tap(240 + 180, 160 + 140);
+  EXPECT_EQ(closes, (std::vector<bool>{true, false}));
+  EXPECT_EQ(a.h.rt().native().opened_urls().size(), 1u);
+}
+
 TEST_F(InhouseView, ActionOpensTheAddressOnlyThroughTheGate) {
   a.app->tovira_settings["parental_gate"] = true;
   a.app->parental_gate = std::make_unique<ParentalGate>(*a.app);
@@ -327,8 +354,7 @@ TEST_F(InhouseView, OffScreenPictureOfTheFixtureCreative) {
   ASSERT_TRUE(v);
   v->x = 240, v->y = 160;
   shot.h.advance(400);
-  const char* dir = std::getenv("DUSTER_BUILD_DIR");
-  const std::string file = (fs::path(dir ? dir : ".") / "lib_ads_inhouse_creative.png").string();
+  const std::string file = (shot.h.documents() / "creative.png").string();
   ASSERT_TRUE(shot.h.screenshot(file));
   std::string error;
   auto t = pf::Texture::load(file, error);

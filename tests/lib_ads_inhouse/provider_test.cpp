@@ -9,6 +9,7 @@
 #include "lib_ads/lib_ads.h"
 #include "lib_ads/lib_ads_utils.h"
 #include "lib_ads/providers/tovira/lib_ads_tovira.h"
+#include "lib_ads/providers/test_panel.h"
 #include "lib_ads/providers/tovira/tokens.h"
 #include "tests/display/test_images.h"
 #include "tests/lib_ads_inhouse/inhouse_fixture.h"
@@ -381,10 +382,15 @@ TEST_F(InhouseProvider, TheLibraryDrivesTheWholeChainToInterstitialClose) {
   a.app->lib_ads.reset();
 }
 
+// The panel reads the test parameters where every provider's panel does,
+// the file a debug build supplies; a build without it has no panel.
 TEST_F(InhouseProvider, TestPanelDrivesTheModulesOwnOperations) {
-  a.app->tovira_settings["lib_ads_settings_test"] = {{"play", {{"tovira", {{"interstitial_params", {{"pid", "xp_test"}}}}}}}};
   make();
+  EXPECT_FALSE(lib->test());
+  ASSERT_TRUE(a.h.rt().storage().write(
+      kTestSettingsFile, pf::Json{{"play", {{"tovira", {{"interstitial_params", {{"pid", "xp_test"}}}}}}}}.dump()));
   auto panel = lib->test();
+  ASSERT_TRUE(panel);
   ASSERT_EQ(panel->numChildren(), 4u);
   a.h.tap(75, 15);  // Init
   settle();

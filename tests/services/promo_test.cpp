@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 
 #include "core/parental_gate.h"
 #include "game/lib_interface.h"
 #include "platform/storage/storage.h"
 #include "platform/time/clock.h"
+#include "services/more_games/lib_crosspromo_v3.h"
 #include "services/promo/lib_crosspromo_icon.h"
+#include "services/remote_config/lib_remote_config.h"
 #include "tests/services/promo_server.h"
 #include "tests/services/services_fixture.h"
 
@@ -113,6 +116,17 @@ TEST_F(PromoFixture, AllInstalledPromotesEveryOtherAppAndOwnAppOnlyStoresNothing
   EXPECT_EQ(app->utils->loadTable(LibCrosspromoIcon::kStateFile)["last_update"], 5);
 }
 
+// An error answer is a failed request, also when its body reads as a feed:
+// nothing is stored and last_update does not move, so the next run asks again.
+TEST_F(PromoFixture, AnErrorAnswerIsAFailedRequest) {
+  server.route(kFeedPath, 503, Json{{"assets_data", {asset("a", 1)}}, {"control_data", {{"v", 1}}}}.dump());
+  lib->init();
+  settle();
+  EXPECT_EQ(server.hits(kFeedPath), 1);
+  EXPECT_FALSE(app->utils->fileExists(LibCrosspromoIcon::kFeedFile));
+  EXPECT_FALSE(app->utils->fileExists(LibCrosspromoIcon::kStateFile));
+}
+
 TEST_F(PromoFixture, DailyRefreshComparesWithTheReadyFeed) {
   serve({asset("a", 1), asset("b", 2)});
   lib->init();
@@ -146,6 +160,27 @@ TEST_F(PromoFixture, DailyRefreshComparesWithTheReadyFeed) {
   EXPECT_TRUE(lib->images.has(lib->image_file(feed_file()["assets_data"][2], "image_landscape")));
   const std::string a_icon = lib->image_file(feed_file()["assets_data"][0], "icon");
   EXPECT_EQ(server.hits("/img/" + a_icon), 1) << "images are fetched once";
+}
+
+// The two promotion modules write "TAG: (", the whole seconds, "): " and the
+// text; every other module "TAG (seconds): text".
+TEST_F(PromoFixture, DebugLinesTakeTheirModulesForm) {
+  h.advance(1500);
+  lib->init();
+  app->tovira_settings["network_mode"] = "http://";
+  app->tovira_settings["more_games_host"] = server.host();
+  auto more = std::make_shared<LibCrosspromoV3>(*app);
+  more->check_list();
+  new_config(*app)->parse_config(Json::array());
+  pump([&] { return h.rt().http().pending() == 0; });
+  for (const char* form : {R"(LIB CROSSPROMO ICON: \(1\): Load from web because file doesnt exist)",
+                           R"(MORE TOVIRA GAMES: \(1\): Load from web because file doesnt exist)",
+                           R"(LIB_REMOTE_CONFIG \(1\.5\d\d\): error: parse_config: bad config data)"}) {
+    const std::regex line(form);
+    EXPECT_TRUE(std::any_of(h.log_lines().begin(), h.log_lines().end(),
+                            [&](const std::string& l) { return std::regex_match(l, line); }))
+        << form;
+  }
 }
 
 TEST(PromoFeedCompare, FieldsRecordsAndControlData) {
@@ -269,6 +304,33 @@ TEST_F(PromoFixture, IconRotatesByDisplayTimeAndGoesOnWhereTheLastLeft) {
   h.rt().bus().dispatch({{"name", "remote_config_event"}, {"status", "refresh"}});
   h.advance(200);
   EXPECT_FALSE(next->isVisible);
+}
+
+// The icon shows under showAds or force_show_crosspromo_icon, and only once
+// show_crosspromo_icon is true: a button whose feed is ready before the
+// remote configuration has answered waits for that answer.
+TEST_F(PromoFixture, VisibilityFollowsTheAdSwitchesAndWaitsForTheRemoteConfiguration) {
+  serve({asset("a", 1)});
+  lib->init();
+  settle();
+  const struct {
+    bool show_ads, force, shown;
+  } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+  for (const auto& c : cases) {
+    app->tovira_settings["showAds"] = c.show_ads;
+    app->tovira_settings["force_show_crosspromo_icon"] = c.force;
+    auto b = button();
+    EXPECT_EQ(b->isVisible, c.shown) << c.show_ads << c.force;
+    b->destroy();
+  }
+  app->tovira_settings["showAds"] = true;
+  app->tovira_settings.erase("show_crosspromo_icon");
+  auto b = button();
+  EXPECT_FALSE(b->isVisible);
+  EXPECT_TRUE(b->can_be_visible);
+  app->tovira_settings["show_crosspromo_icon"] = true;
+  h.rt().bus().dispatch({{"name", "remote_config_event"}, {"status", "refresh"}});
+  EXPECT_TRUE(b->isVisible);
 }
 
 struct CarouselFixture : PromoFixture {

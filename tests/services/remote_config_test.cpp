@@ -3,6 +3,7 @@
 #include "services/remote_config/lib_remote_config.h"
 
 #include "platform/native/native.h"
+#include "platform/widget/button.h"
 #include "tests/services/services_fixture.h"
 
 namespace duster::test {
@@ -212,6 +213,37 @@ TEST_F(RemoteConfigTest, ModesAndTheirEndpoints) {
   config->get_config();
   EXPECT_TRUE(h.logged("get_config: missing url"));
   EXPECT_EQ(config->download_request, 0u);
+}
+
+// The debug panel drives a configuration object of its own: the mode
+// button toggles it (only a debug build takes "local") and relabels itself,
+// and "Get config" fetches from the mode's endpoint.
+TEST_F(RemoteConfigTest, DebugPanelTogglesAndFetchesWithItsOwnObject) {
+  s()["debug"] = true;
+  s()["remote_config_local_host"] = server.host();
+  s()["remote_config_host"] = "remote.invalid";  // only the local mode reaches the server
+  server.answer(200, R"({"success":1,"xp":"1"})");
+  auto panel = remote_config_test(*app, 10, 20);
+  auto labels = [&] {
+    std::vector<std::string> out;
+    for (const auto& c : panel->children())
+      if (auto b = std::dynamic_pointer_cast<pf::ImageButton>(c))
+        for (const auto& t : b->children())
+          if (auto text = std::dynamic_pointer_cast<pf::TextNode>(t)) out.push_back(text->text());
+    return out;
+  };
+  EXPECT_EQ(labels(), (std::vector<std::string>{"Get config", "Mode: remote"}));
+  h.tap(85, 65);  // the mode button, centred at (75, 45) of the panel
+  EXPECT_EQ(labels()[1], "Mode: local");
+  h.tap(85, 35);  // "Get config"
+  pump([&] { return !events("remote_config_event").empty(); });
+  ASSERT_EQ(server.targets().size(), 1u);
+  EXPECT_EQ(events("remote_config_event").back()["status"], "refresh");
+  h.tap(85, 65);
+  EXPECT_EQ(labels()[1], "Mode: remote");
+  s()["debug"] = false;
+  h.tap(85, 65);
+  EXPECT_EQ(labels()[1], "Mode: remote");
 }
 
 }  // namespace

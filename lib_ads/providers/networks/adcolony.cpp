@@ -36,7 +36,7 @@ J test_mode(const NetworkAdapter& a) { return or_default(a.setting("ads_test_mod
 
 std::vector<MappingRow> adcolony_rows() {
   auto init_success = row("init", "success", "", "", {}, false, "");
-  init_success.then = [](NetworkAdapter& a, const J&) {
+  init_success.step = [](NetworkAdapter& a, const J&) {
     if (a.plugin()) a.call("set_test_mode", J::array({test_mode(a)}));
   };
   return rows_of({interstitial_rows(), rewarded_rows(true), {init_success}});

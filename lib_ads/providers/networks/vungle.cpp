@@ -90,9 +90,10 @@ void check_timer(NetworkAdapter& a, const StatePtr& state, bool start, const std
 
 std::vector<MappingRow> vungle_rows(const StatePtr& state) {
   const std::string I = "interstitial_event", V = "video_event";
-  // The answers to a load end its check.
+  // The answers to a load end its check, before they reach the library:
+  // the library walks on inside the answer and may arm the next check.
   auto ends_check = [state](MappingRow r, const char* kind) {
-    r.then = [state, kind = std::string(kind)](NetworkAdapter& a, const J&) { check_timer(a, state, false, kind); };
+    r.step = [state, kind = std::string(kind)](NetworkAdapter& a, const J&) { check_timer(a, state, false, kind); };
     return r;
   };
   return {

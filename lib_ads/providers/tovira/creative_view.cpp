@@ -418,14 +418,18 @@ bool CreativeView::touch(pf::TouchEvent& e, const pf::NodePtr& object, const std
     input.release_focus(object.get());
     if (touch_id == "close") {
       close(false);
-    } else if (touch_id == "action") {
+    } else if (touch_id == "action" && e.phase == "ended" && object->contentBounds().contains(e.x, e.y)) {
+      // Only a release on the button, as a button's press is everywhere in
+      // the game: a stray drag across the ad opens nothing.
       if (!app.parental_gate) app.parental_gate = std::make_unique<ParentalGate>(app);
       std::weak_ptr<CreativeView> self = weak_self();
       app.parental_gate->show_dialog({.success_callback = [self] {
         auto v = self.lock();
         if (!v || v->closed_) return;
-        if (!v->action_url.empty()) v->app.rt.native().open_url(v->action_url);
-        v->close(true);
+        // An address the system refuses was not taken: no click.
+        const bool opened = !v->action_url.empty() && v->app.rt.native().open_url(v->action_url);
+        if (!opened) v->app.log(kTag, "action address refused: " + v->action_url.substr(0, 200));
+        v->close(opened);
       }});
     }
   }

@@ -9,6 +9,7 @@
 #include "core/utils.h"
 #include "lib_ads/ad_settings.h"
 #include "lib_ads/lib_ads_utils.h"
+#include "lib_ads/providers/test_panel.h"
 #include "lib_ads/providers/tovira/tokens.h"
 #include "lib_ads/providers/tovira/xp_files.h"
 #include "platform/data/json.h"
@@ -224,42 +225,31 @@ bool LibAdsTovira::on_adsRequest(const pf::Json& e) {
 
 pf::GroupPtr LibAdsTovira::test(double x, double y) {
   debug("Generate test buttons");
-  const auto& s = app.tovira_settings;
-  const std::string store = s.value("targetPlatform", std::string());
-  pf::Json params = pf::Json::object();
-  if (s.contains("lib_ads_settings_test") && s["lib_ads_settings_test"].is_object()) {
-    const auto& all = s["lib_ads_settings_test"];
-    if (all.contains(store) && all[store].is_object() && all[store].contains("tovira") &&
-        all[store]["tovira"].is_object())
-      params = all[store]["tovira"].value("interstitial_params", pf::Json::object());
+  const auto entry = test_params(app, "tovira");
+  if (!entry) {
+    debug("no test parameters in this build");
+    return nullptr;
   }
+  const pf::Json params = entry->value("interstitial_params", pf::Json::object());
   Hook hook;
   hook.p = "tovira";
   hook.record = params.is_object() ? params : pf::Json::object();
   if (hook.record.contains("pid")) hook.pid = pf::to_text(hook.record["pid"]);
-  auto group = app.rt.display().new_group();
-  group->x = x, group->y = y;
   std::weak_ptr<LibAdsTovira> self = weak_from_this();
-  auto add = [&](const std::string& label, double at, std::function<void(LibAdsTovira&)> action) {
-    pf::ButtonOptions o;
-    o.id = label;
-    o.label = label;
-    o.width = 150, o.height = 30, o.fontSize = 12;
-    o.defaultFile = "images/parental_gate/button_inactive.png";
-    o.overFile = "images/parental_gate/button_active.png";
-    o.x = 75, o.y = at;
-    o.onEvent = [self, action](pf::ButtonEvent& e) {
-      if (auto s = self.lock(); s && e.phase == "ended") action(*s);
+  auto act = [self](std::function<void(LibAdsTovira&)> action) {
+    return [self, action](pf::ImageButton&) {
+      if (auto s = self.lock()) action(*s);
     };
-    pf::new_image_button(app.rt, group.get(), o);
   };
-  add("Init", 15, [params](LibAdsTovira& l) { l.init(params); });
-  add("Load interstitial", 65, [hook](LibAdsTovira& l) { l.load_interstitial(hook); });
-  add("Show interstitial", 90, [hook](LibAdsTovira& l) { l.show_interstitial(hook); });
-  add("Interstitial ready", 115, [](LibAdsTovira& l) {
+  PanelBuilder panel(app, x, y);
+  panel.button("Init", act([params](LibAdsTovira& l) { l.init(params); }));
+  panel.new_group();
+  panel.button("Load interstitial", act([hook](LibAdsTovira& l) { l.load_interstitial(hook); }));
+  panel.button("Show interstitial", act([hook](LibAdsTovira& l) { l.show_interstitial(hook); }));
+  panel.button("Interstitial ready", act([](LibAdsTovira& l) {
     l.debug(std::string("interstitial ready: ") + (l.is_interstitial_loaded() ? "true" : "false"));
-  });
-  return group;
+  }));
+  return panel.panel();
 }
 
 ProviderLibPtr make_tovira_provider(ProviderContext& ctx) {

@@ -127,9 +127,10 @@ class LibAdsTovira : public ProviderLib, public std::enable_shared_from_this<Lib
   std::string click_asku(const std::string& creative_sku) const;
   void log_action(const std::string& action) const;
   // The debug panel: "Init", "Load interstitial", "Show interstitial",
-  // "Interstitial ready", fed with the "tovira" entry's interstitial_params
-  // of the test parameters (the setting `lib_ads_settings_test`, by store;
-  // an empty record when a build has none). Nothing calls it.
+  // "Interstitial ready", fed with the interstitial_params of the "tovira"
+  // entry of the test parameters, which every provider's panel reads
+  // (`test_params`, lib_ads/providers/test_panel.h); no panel without them.
+  // Nothing calls it.
   pf::GroupPtr test(double x = 0, double y = 0);
   void debug(const std::string& text) const;
 
