@@ -199,9 +199,10 @@ void ProviderHost::forget_modules() {
 // ---------------------------------------------------------------- data file
 
 void AdDataFile::load_data_file() {
-  if (!app_.utils || !app_.utils->fileExists(kFile)) return;
-  const pf::Json t = app_.utils->loadTable(kFile);
-  data = t.is_object() ? t : pf::Json::object();
+  if (!app_.utils) return;
+  bool present = false;
+  pf::Json record = app_.utils->load_record(kFile, "an empty record", &present);
+  if (present) data = record.is_object() ? std::move(record) : pf::Json::object();
 }
 
 void AdDataFile::save_data_file() const {
@@ -375,10 +376,13 @@ void AdSettings::parse_settings(const ParseSwitches& sw) {
     return;
   auto& hooks = settings["s"][store_];
 
+  // Dropped hooks are marked and the rest closed up in one pass at the end:
+  // erasing each one at once would move every later hook each time.
+  std::vector<bool> dropped(hooks.size(), false);
   for (size_t n = hooks.size(); n-- > 0;) {
     auto& el = hooks[n];
     if (!el.is_object()) {
-      hooks.erase(n);
+      dropped[n] = true;
       continue;
     }
     const std::string p = text_of(el, "p");
@@ -403,8 +407,16 @@ void AdSettings::parse_settings(const ParseSwitches& sw) {
       if (sw.check_provider_disabled) drop = sw.check_provider_disabled(key);
       else drop = !show_ads && !(ty == "rewarded_video" && sw.show_rewarded);
     }
-    if (drop) hooks.erase(n);
+    dropped[n] = drop;
   }
+  auto& kept = hooks.get_ref<pf::Json::array_t&>();
+  size_t end = 0;
+  for (size_t n = 0; n < kept.size(); ++n) {
+    if (dropped[n]) continue;
+    if (end != n) kept[end] = std::move(kept[n]);
+    ++end;
+  }
+  kept.resize(end);
 
   std::map<std::string, std::vector<Hook>> units;
   for (const auto& el : hooks) {
