@@ -280,7 +280,16 @@ bool AdSettings::should_update_settings(const AdDataFile& data, bool remote_disa
   const pf::Json last = data.get_data("last_update");
   if (last.is_null()) return true;
   if (app_.debug()) return true;
-  const double uh = settings.is_object() && settings.contains("uh") ? pf::to_number(settings["uh"]).value_or(0) : 0;
+  double uh = settings.is_object() && settings.contains("uh") ? pf::to_number(settings["uh"]).value_or(0) : 0;
+  // A document that asked for years between fetches would keep itself, and
+  // whatever fault it holds, from every later fix of the server's for as
+  // long; documents ask for hours (the built-in one for 6).
+  constexpr double kMaxRefreshHours = 7 * 24;
+  if (uh > kMaxRefreshHours) {
+    app_.log(kTag, "refresh period of " + pf::number_text(uh) + " hours: fetched after " +
+                       pf::number_text(kMaxRefreshHours) + " at the latest");
+    uh = kMaxRefreshHours;
+  }
   const double now = double(app_.rt.clock().epoch_seconds());
   return std::fabs(now - pf::to_number(last).value_or(0)) >= 3600 * uh;
 }

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/display/look.h"
 #include "platform/display/texture.h"
@@ -69,8 +70,20 @@ void apply_effect(const EffectDef& def, const EffectParams& params, double t, co
 // the pixels (draw them untinted).
 void apply_filter(ColorFilter f, const Color& tint, const Texture& src, Texture& out);
 // Gaussian blur with a kernel `size` pixels wide (sigma = size / 6), in both
-// directions; alpha-weighted so that transparent pixels do not darken edges.
-void gaussian_blur(const Texture& src, double size, Texture& out);
+// directions; alpha-weighted so that transparent pixels do not darken edges,
+// and pixels beyond the edges count as transparent. Its work per pixel is
+// bounded whatever the size, so no size can freeze a frame: a kernel that
+// reaches at most kExactBlurRadius pixels each way is applied as it is, a
+// wider one as three box blurs of the same spread (a close likeness of the
+// Gaussian, whose cost does not grow with its width). Answers the number of
+// samples it read.
+inline constexpr int kExactBlurRadius = 32;
+size_t gaussian_blur(const Texture& src, double size, Texture& out);
+// The coverage of a line of `n` pixels whose pixels lo .. hi - 1 are solid,
+// blurred as gaussian_blur blurs it with the same `size` (the kernel taken
+// whole, however wide). A solid rectangle's blur is the product of two such
+// lines, across and down.
+std::vector<double> blurred_span(int n, int lo, int hi, double size);
 // Colours multiplied by alpha, for blend modes that expect it.
 void premultiply(const Texture& src, Texture& out);
 

@@ -304,15 +304,21 @@ bool LookPass::draw_blurred_rect(const DrawItem& item, const RectNode& r, const 
     held.who = self;
     held.derived = std::make_shared<Derived>();
     held.derived->key = std::move(key);
-    auto solid = Texture::blank(W, H);
-    const int x0 = static_cast<int>(std::lround(margin * px)), x1 = W - x0;
-    const int y0 = static_cast<int>(std::lround(margin * px)), y1 = H - y0;
-    for (int y = std::max(0, y0); y < std::min(H, y1); ++y) {
-      uint8_t* row = solid->row(y);
-      for (int x = std::max(0, x0); x < std::min(W, x1); ++x) std::memset(row + 4 * x, 255, 4);
-    }
+    // The blur of a solid rectangle is the blur of its width across times
+    // the blur of its height down: two lines, then one product a pixel, so
+    // no blur size makes the picture cost more than its pixels.
+    const int inset = static_cast<int>(std::lround(margin * px));
+    const auto across = blurred_span(W, inset, W - inset, blur * px);
+    const auto down = blurred_span(H, inset, H - inset, blur * px);
     auto out = Texture::blank(W, H);
-    gaussian_blur(*solid, blur * px, *out);
+    for (int y = 0; y < H; ++y) {
+      uint8_t* row = out->row(y);
+      for (int x = 0; x < W; ++x, row += 4) {
+        const double a = across[static_cast<size_t>(x)] * down[static_cast<size_t>(y)];
+        std::memset(row, a > 0 ? 255 : 0, 3);
+        row[3] = byte(a);
+      }
+    }
     out->changed();
     held.derived->straight = out;
     if (blurred_rects_.size() >= prune_at_)

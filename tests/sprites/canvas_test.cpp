@@ -188,5 +188,33 @@ TEST(CanvasEffectsTest, BlurSpreadsAndKeepsEdgeColours) {
   EXPECT_EQ(out->pixel(3, 0).r, 0);
 }
 
+// A solid square in a clear picture, and its exact Gaussian blur, which is
+// the product of two blurred lines.
+struct SolidSquare {
+  static constexpr int kSide = 64, kLo = 24, kHi = 40;
+  std::shared_ptr<Texture> picture = Texture::blank(kSide, kSide);
+  SolidSquare() {
+    for (int y = kLo; y < kHi; ++y)
+      for (int x = kLo; x < kHi; ++x) picture->set_pixel(x, y, {255, 255, 255, 255});
+  }
+  static double exact(int x, int y, double size) {
+    const auto line = blurred_span(kSide, kLo, kHi, size);
+    return line[size_t(x)] * line[size_t(y)] * 255;
+  }
+};
+
+TEST(CanvasEffectsTest, BlurWorkPerPixelIsBoundedWhateverTheSize) {
+  SolidSquare sq;
+  const size_t pixels = size_t(SolidSquare::kSide) * SolidSquare::kSide;
+  for (double size : {12.0, 90.0, 2000.0, 1e300}) {
+    auto out = Texture::blank(SolidSquare::kSide, SolidSquare::kSide);
+    const size_t samples = gaussian_blur(*sq.picture, size, *out);
+    EXPECT_LE(samples, pixels * 2 * (2 * kExactBlurRadius + 1)) << size;
+    // Close to the exact blur: a wide kernel is three boxes of its spread.
+    for (int at : {0, 20, 32, 50})
+      EXPECT_NEAR(out->pixel(at, at).a, SolidSquare::exact(at, at, size), size > 12 ? 6 : 1) << size << " at " << at;
+  }
+}
+
 }  // namespace
 }  // namespace pf

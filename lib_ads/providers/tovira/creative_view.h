@@ -15,6 +15,10 @@
 //   and, once it is answered, the creative's address; "block" swallows.
 // - Keys: every key is swallowed for the first second; after it the back
 //   key ("q" in the simulator) closes the view.
+// - What a layout can make cost is bounded, each with a debug line: at
+//   most 64 items are built (the first in drawing order), at most 8 fills
+//   blurred, and no blur is larger than the catalogue lets content ask
+//   (pf::kMaxContentBlur).
 //
 // Every position is relative to the view's centre; the provider puts the
 // view on the centre of the content area.
@@ -111,6 +115,7 @@ class CreativeView : public Object {
   std::weak_ptr<CreativeView> weak_self();
 
   std::vector<Band> bands_;
+  int blurred_fills_ = 0;
   pf::Json assets_data_;
   std::string suffix_;
   pf::ListenerId key_listener_ = 0;
