@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "platform/core/log.h"
@@ -119,25 +120,44 @@ double blur_sigma(double size, int longest) { return std::clamp(size / 6.0, 0.1,
 int blur_radius(double sigma) { return std::max(1, static_cast<int>(std::ceil(3 * sigma))); }
 }  // namespace
 
-std::vector<double> blurred_span(int n, int lo, int hi, double size) {
-  const double sigma = blur_sigma(size, n);
-  const int radius = blur_radius(sigma);
-  auto weight = [sigma](double i) { return std::exp(-i * i / (2 * sigma * sigma)); };
-  double total = 0;  // the whole kernel, the part beyond the line's ends too
-  for (int i = -radius; i <= radius; ++i) total += weight(i);
-  // Offsets that can reach a pixel of the line: sums of their weights.
-  const int reach = std::min(radius, n);
-  std::vector<double> below(static_cast<size_t>(2 * reach + 2), 0);  // below[k]: offsets -reach .. k - reach - 1
-  for (int i = -reach; i <= reach; ++i)
-    below[static_cast<size_t>(i + reach + 1)] = below[static_cast<size_t>(i + reach)] + weight(i);
-  lo = std::clamp(lo, 0, n), hi = std::clamp(hi, lo, n);
+namespace {
+// A line of `n` pixels whose span lo .. hi (in pixels, fractions allowed)
+// is solid, blurred by a Gaussian of `sigma` pixels: each pixel is the
+// share of the kernel about its centre that falls in the span. Closed form,
+// so any sigma costs the same.
+std::vector<double> blurred_span(int n, double lo, double hi, double sigma) {
+  const double s = std::max(sigma, 1e-3) * std::numbers::sqrt2;
   std::vector<double> out(static_cast<size_t>(std::max(n, 0)));
   for (int x = 0; x < n; ++x) {
-    // The offsets i with lo <= x + i < hi.
-    const int first = std::clamp(lo - x, -reach, reach + 1), last = std::clamp(hi - x, -reach, reach + 1);
-    out[static_cast<size_t>(x)] =
-        (below[static_cast<size_t>(last + reach)] - below[static_cast<size_t>(first + reach)]) / total;
+    const double c = x + 0.5;
+    out[static_cast<size_t>(x)] = 0.5 * (std::erf((hi - c) / s) - std::erf((lo - c) / s));
   }
+  return out;
+}
+}  // namespace
+
+std::shared_ptr<Texture> blurred_rect_picture(double w, double h, double blur, double pixels_per_point) {
+  const double outer_w = w + blur, outer_h = h + blur;
+  if (!(w > 0 && h > 0 && blur > 0 && pixels_per_point > 0) || !std::isfinite(outer_w) || !std::isfinite(outer_h))
+    return nullptr;
+  const double fit = std::min(1.0, kMaxBlurredRectPixels / (std::max(outer_w, outer_h) * pixels_per_point));
+  const int W = std::max(1, static_cast<int>(std::lround(outer_w * pixels_per_point * fit)));
+  const int H = std::max(1, static_cast<int>(std::lround(outer_h * pixels_per_point * fit)));
+  // Each axis at its own scale once rounded, so the rectangle's edges fall
+  // where they belong, between pixels or not.
+  const double sx = W / outer_w, sy = H / outer_h, margin = blur / 2;
+  const auto across = blurred_span(W, margin * sx, (margin + w) * sx, blur / 6 * sx);
+  const auto down = blurred_span(H, margin * sy, (margin + h) * sy, blur / 6 * sy);
+  auto out = Texture::blank(W, H);
+  for (int y = 0; y < H; ++y) {
+    uint8_t* row = out->row(y);
+    for (int x = 0; x < W; ++x, row += 4) {
+      const double a = across[static_cast<size_t>(x)] * down[static_cast<size_t>(y)];
+      row[0] = row[1] = row[2] = 255;
+      row[3] = byte(a * 255);
+    }
+  }
+  out->changed();
   return out;
 }
 

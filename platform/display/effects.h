@@ -15,9 +15,9 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/display/look.h"
 #include "platform/display/texture.h"
@@ -79,11 +79,15 @@ void apply_filter(ColorFilter f, const Color& tint, const Texture& src, Texture&
 // samples it read.
 inline constexpr int kExactBlurRadius = 32;
 size_t gaussian_blur(const Texture& src, double size, Texture& out);
-// The coverage of a line of `n` pixels whose pixels lo .. hi - 1 are solid,
-// blurred as gaussian_blur blurs it with the same `size` (the kernel taken
-// whole, however wide). A solid rectangle's blur is the product of two such
-// lines, across and down.
-std::vector<double> blurred_span(int n, int lo, int hi, double size);
+// A solid rectangle of `w` x `h` points blurred by `blur` points (sigma =
+// blur / 6), for drawing at `pixels_per_point`: a white picture whose alpha
+// is the blur's coverage, spanning the rectangle and a margin of blur / 2
+// (three sigmas) on each side. Made in closed form, one product a pixel, at
+// the target's own resolution but at most kMaxBlurredRectPixels a side, so
+// no blur makes it cost more than that many pixels. Null for an empty
+// rectangle, no blur, or sizes past any picture.
+inline constexpr double kMaxBlurredRectPixels = 2048;
+std::shared_ptr<Texture> blurred_rect_picture(double w, double h, double blur, double pixels_per_point);
 // Colours multiplied by alpha, for blend modes that expect it.
 void premultiply(const Texture& src, Texture& out);
 

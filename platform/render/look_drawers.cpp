@@ -46,7 +46,8 @@ class LookPass {
   bool draw_image(const DrawItem& item);
   bool draw_rect(const DrawItem& item);
   // A solid rectangle with a blur: its picture (white, with a margin for
-  // the soft edge) blurred once per size and drawn tinted by its fill.
+  // the soft edge; blurred_rect_picture) made once per size and drawn
+  // tinted by its fill.
   bool draw_blurred_rect(const DrawItem& item, const RectNode& r, const Bounds& box, double blur);
 
  private:
@@ -287,47 +288,28 @@ bool LookPass::draw_rect(const DrawItem& item) {
 }
 
 bool LookPass::draw_blurred_rect(const DrawItem& item, const RectNode& r, const Bounds& box, double blur) {
-  if (box.width() <= 0 || box.height() <= 0) return true;
   // Pixels per point of the target, so the soft edge is as fine as the rest.
   const double ps = std::max(std::sqrt(std::abs(item.m.det())), 1e-3);
-  const double margin = blur / 2;  // three sigmas of the kernel
-  Bounds outer{box.xMin - margin, box.yMin - margin, box.xMax + margin, box.yMax + margin};
-  const double fit = std::min(1.0, 2048.0 / std::max(outer.width() * ps, outer.height() * ps));
-  const double px = ps * fit;
-  const int W = std::max(1, static_cast<int>(std::lround(outer.width() * px)));
-  const int H = std::max(1, static_cast<int>(std::lround(outer.height() * px)));
-  std::vector<double> key = {double(W), double(H), box.width(), box.height(), blur};
+  std::vector<double> key = {box.width(), box.height(), blur, ps};
   Held& held = blurred_rects_[&r];
   auto self = r.weak_from_this();
   bool same_node = !held.who.owner_before(self) && !self.owner_before(held.who) && !held.who.expired();
-  if (!same_node || !held.derived || held.derived->key != key || !held.derived->straight) {
+  if (!same_node || !held.derived || held.derived->key != key) {
     held.who = self;
     held.derived = std::make_shared<Derived>();
     held.derived->key = std::move(key);
-    // The blur of a solid rectangle is the blur of its width across times
-    // the blur of its height down: two lines, then one product a pixel, so
-    // no blur size makes the picture cost more than its pixels.
-    const int inset = static_cast<int>(std::lround(margin * px));
-    const auto across = blurred_span(W, inset, W - inset, blur * px);
-    const auto down = blurred_span(H, inset, H - inset, blur * px);
-    auto out = Texture::blank(W, H);
-    for (int y = 0; y < H; ++y) {
-      uint8_t* row = out->row(y);
-      for (int x = 0; x < W; ++x, row += 4) {
-        const double a = across[static_cast<size_t>(x)] * down[static_cast<size_t>(y)];
-        std::memset(row, a > 0 ? 255 : 0, 3);
-        row[3] = byte(a);
-      }
-    }
-    out->changed();
-    held.derived->straight = out;
+    held.derived->straight = blurred_rect_picture(box.width(), box.height(), blur, ps);
     if (blurred_rects_.size() >= prune_at_)
       std::erase_if(blurred_rects_, [](const auto& e) { return e.second.who.expired(); });
   }
+  if (!held.derived->straight) return true;
   const Derived& d = *held.derived;
+  const double margin = blur / 2;  // three sigmas of the kernel
+  const Bounds outer{box.xMin - margin, box.yMin - margin, box.xMax + margin, box.yMax + margin};
   const Corners& c = look_if(r)->corners;
   if (!c.any()) {
-    r_.draw_textured(r_.gpu_texture(*d.straight), SDL_Rect{0, 0, W, H}, outer, item, r.fill);
+    r_.draw_textured(r_.gpu_texture(*d.straight), SDL_Rect{0, 0, d.straight->width, d.straight->height}, outer, item,
+                     r.fill);
     return true;
   }
   UvMesh mesh;
