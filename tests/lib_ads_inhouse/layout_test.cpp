@@ -231,6 +231,24 @@ TEST_F(InhouseView, ValuesThatCostTimeAreBoundedWithADebugLine) {
   EXPECT_EQ(blurred, 8);
   EXPECT_TRUE(a.h.logged("layout of 100 items: the first 64 in drawing order are built"));
   EXPECT_TRUE(a.h.logged("more than 8 blurred fills: this one is drawn sharp"));
+
+  // Nothing is drawn larger than twice the screen's longer side (480 here),
+  // however the size comes about; a size past any number is not drawn.
+  v = build(*pf::parse_json(R"({"layout": {"items": {
+      "a": {"asset": "icon", "w": 4000, "h": 2000},
+      "b": {"type": "rect", "z": 2, "w": 100, "h": 100, "blur": 128,
+            "custom_params": {"xScale": 40, "yScale": 40, "rotation": 30}},
+      "c": {"type": "rect", "z": 3, "w": 1e308, "h": 10, "custom_params": {"xScale": 10}},
+      "d": {"type": "rect", "z": 4, "w": 900, "h": 900}}}})"));
+  ASSERT_TRUE(v);
+  EXPECT_DOUBLE_EQ(bounds(item(*v, 1)).width(), 960);
+  EXPECT_DOUBLE_EQ(bounds(item(*v, 1)).height(), 480);
+  const pf::Bounds turned = bounds(item(*v, 2));
+  EXPECT_DOUBLE_EQ(std::max(turned.width(), turned.height()), 960);
+  EXPECT_FALSE(item(*v, 3).isVisible);
+  EXPECT_DOUBLE_EQ(bounds(item(*v, 4)).width(), 900);  // within the bound: as the layout says
+  EXPECT_TRUE(a.h.logged("an object of the layout drawn 4000 points wide: scaled down to 960"));
+  EXPECT_TRUE(a.h.logged("an object of the layout is too large to draw: hidden"));
 }
 
 TEST_F(InhouseView, NoLayoutOrNoAssetsGivesNoView) {

@@ -27,6 +27,12 @@ constexpr size_t kMaxItems = 64;
 // Blurred fills of one view. Each works a picture of its own (up to 2048
 // pixels square for a rectangle); layouts blur one glow.
 constexpr int kMaxBlurredFills = 8;
+// The largest side of anything a layout draws, in screens (the screen's
+// longer side). The largest real item is the backdrop, the size of the
+// screen; twice that leaves room for bleeds and zooms. Past it a software
+// renderer spends the frame on pixels nobody sees: its scaled copies work
+// every pixel of the whole object, seen or not.
+constexpr double kMaxDrawnScreens = 2;
 
 std::optional<double> num(const pf::Json& j, const char* key) {
   if (!j.is_object()) return std::nullopt;
@@ -189,7 +195,31 @@ void CreativeView::create(const CreativeViewArgs& args) {
   const pf::Json& assets = assets_data_["assets"];
   int64_t rank = 0;
   for (const Entry& e : entries) build_item(e.key, *e.item, rank, assets, items);
+  bound_drawn_sizes(*this, pf::Affine{});
   start(true);
+}
+
+void CreativeView::bound_drawn_sizes(const pf::Group& group, const pf::Affine& to_view) {
+  const double most = kMaxDrawnScreens * std::max(measures.W, measures.H);
+  for (const pf::NodePtr& child : group.children()) {
+    const pf::Affine m = to_view * child->local_transform();
+    if (auto* inner = dynamic_cast<const pf::Group*>(child.get())) {
+      bound_drawn_sizes(*inner, m);
+      continue;
+    }
+    const pf::Bounds b = child->bounds_through(m);
+    const double side = std::max(b.width(), b.height());
+    if (side <= most) continue;
+    if (!std::isfinite(side)) {
+      app.log(kTag, "an object of the layout is too large to draw: hidden");
+      child->isVisible = false;
+      continue;
+    }
+    app.log(kTag, "an object of the layout drawn " + pf::number_text(side) + " points wide: scaled down to " +
+                      pf::number_text(most));
+    child->xScale *= most / side;
+    child->yScale *= most / side;
+  }
 }
 
 pf::GroupPtr CreativeView::parent_for(const pf::Json& item) {
