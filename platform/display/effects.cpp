@@ -141,8 +141,11 @@ std::shared_ptr<Texture> blurred_rect_picture(double w, double h, double blur, d
   if (!(w > 0 && h > 0 && blur > 0 && pixels_per_point > 0) || !std::isfinite(outer_w) || !std::isfinite(outer_h))
     return nullptr;
   const double fit = std::min(1.0, kMaxBlurredRectPixels / (std::max(outer_w, outer_h) * pixels_per_point));
-  const int W = std::max(1, static_cast<int>(std::lround(outer_w * pixels_per_point * fit)));
-  const int H = std::max(1, static_cast<int>(std::lround(outer_h * pixels_per_point * fit)));
+  // A blur holds no detail finer than its sigma: 16 pixels a sigma, drawn
+  // stretched with the target's filtering, look as the target's own would.
+  const double px = std::min(pixels_per_point * fit, 16 / (blur / 6));
+  const int W = std::max(1, static_cast<int>(std::lround(outer_w * px)));
+  const int H = std::max(1, static_cast<int>(std::lround(outer_h * px)));
   // Each axis at its own scale once rounded, so the rectangle's edges fall
   // where they belong, between pixels or not.
   const double sx = W / outer_w, sy = H / outer_h, margin = blur / 2;

@@ -83,9 +83,9 @@ size_t gaussian_blur(const Texture& src, double size, Texture& out);
 // blur / 6), for drawing at `pixels_per_point`: a white picture whose alpha
 // is the blur's coverage, spanning the rectangle and a margin of blur / 2
 // (three sigmas) on each side. Made in closed form, one product a pixel, at
-// the target's own resolution but at most kMaxBlurredRectPixels a side, so
-// no blur makes it cost more than that many pixels. Null for an empty
-// rectangle, no blur, or sizes past any picture.
+// the target's own resolution but at most 16 pixels a sigma and
+// kMaxBlurredRectPixels a side, so no blur makes it cost more than that many
+// pixels. Null for an empty rectangle, no blur, or sizes past any picture.
 inline constexpr double kMaxBlurredRectPixels = 2048;
 std::shared_ptr<Texture> blurred_rect_picture(double w, double h, double blur, double pixels_per_point);
 // Colours multiplied by alpha, for blend modes that expect it.

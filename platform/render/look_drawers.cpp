@@ -307,7 +307,13 @@ bool LookPass::draw_blurred_rect(const DrawItem& item, const RectNode& r, const 
   const double margin = blur / 2;  // three sigmas of the kernel
   const Bounds outer{box.xMin - margin, box.yMin - margin, box.xMax + margin, box.yMax + margin};
   const Corners& c = look_if(r)->corners;
-  if (!c.any()) {
+  // The soft edge reaches out with the blur. A quad far larger than the
+  // target goes as triangles, which every renderer cuts to the target: SDL's
+  // software renderer works every pixel of a scaled copy, seen or not.
+  int tw = 0, th = 0;
+  SDL_GetRendererOutputSize(r_.sdl(), &tw, &th);
+  const bool huge = outer.width() * ps > 2.0 * tw || outer.height() * ps > 2.0 * th;
+  if (!c.any() && !huge) {
     r_.draw_textured(r_.gpu_texture(*d.straight), SDL_Rect{0, 0, d.straight->width, d.straight->height}, outer, item,
                      r.fill);
     return true;

@@ -223,10 +223,11 @@ TEST(CanvasEffectsTest, ABlurredRectangleIsAPictureOfBoundedSizeWhateverTheBlur)
     auto picture = blurred_rect_picture(320, 200, blur, 2);
     ASSERT_TRUE(picture);
     // The target's own pixels over the rectangle and its margin of three
-    // sigmas, but never more than the bound.
-    const double fit = std::min(1.0, kMaxBlurredRectPixels / (2 * (320 + blur)));
-    EXPECT_EQ(picture->width, std::lround(2 * (320 + blur) * fit));
-    EXPECT_EQ(picture->height, std::lround(2 * (200 + blur) * fit));
+    // sigmas, but no more than 16 a sigma and the bound a side.
+    const double px = std::min({2.0, kMaxBlurredRectPixels / (320 + blur), 16 / (blur / 6)});
+    EXPECT_EQ(picture->width, std::lround((320 + blur) * px));
+    EXPECT_EQ(picture->height, std::lround((200 + blur) * px));
+    EXPECT_LE(picture->width * picture->height, 700 * 450);
     const double sigma = blur / 6;
     const int cx = picture->width / 2, cy = picture->height / 2;
     EXPECT_NEAR(picture->pixel(cx, cy).a, 255 * covered(-160, 160, 0, sigma) * covered(-100, 100, 0, sigma), 1.5);
