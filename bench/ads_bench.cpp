@@ -13,6 +13,10 @@
 //                           blur of B points, its picture made afresh each
 //                           frame, at 2 pixels a point; B = 0 is the same
 //                           frame without the blur
+//   GaussianBlur/S          the blur of a 1024 x 1024 picture (an image's
+//                           blur) by a kernel S pixels wide: 64 is the
+//                           widest one applied exactly, 66 the narrowest
+//                           made of three boxes
 //   LayoutFrame/fixture     one frame of an in-house ad built from the test
 //                           fixture's layout (16 items, one blurred glow)
 //   LayoutFrame/hostile     the same with a layout of huge values: 100 items,
@@ -33,6 +37,7 @@
 #include "lib_ads/providers/tovira/creative_view.h"
 #include "platform/core/log.h"
 #include "platform/display/display.h"
+#include "platform/display/effects.h"
 #include "platform/display/look.h"
 #include "platform/render/renderer.h"
 #include "platform/runtime/runtime.h"
@@ -179,6 +184,15 @@ void BlurredRectFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BlurredRectFrame)->Arg(0)->Arg(24)->Arg(128)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void GaussianBlur(benchmark::State& state) {
+  auto picture = pf::Texture::blank(1024, 1024);
+  for (int y = 256; y < 768; ++y)
+    for (int x = 256; x < 768; ++x) picture->set_pixel(x, y, {255, 200, 80, 255});
+  auto out = pf::Texture::blank(1024, 1024);
+  for (auto _ : state) benchmark::DoNotOptimize(pf::gaussian_blur(*picture, double(state.range(0)), *out));
+}
+BENCHMARK(GaussianBlur)->Arg(24)->Arg(64)->Arg(66)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // The test fixture's layout, and one of huge values.
 pf::Json layout(bool hostile) {
