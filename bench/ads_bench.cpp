@@ -22,8 +22,10 @@
 //   LayoutFrame/hostile     the same with a layout of huge values: 100 items,
 //                           images 4000 points wide, a rotated one scaled 40
 //                           times, blurs of 2000
-// The frames are drawn off-screen at 960 x 640 pixels, on SDL's software
-// renderer (the renderer's name is printed first).
+// The frames are drawn off-screen at 960 x 640 pixels: the rectangles on
+// SDL's software renderer, the layouts on the renderer the runtime picks
+// (its name is printed first; SDL_RENDER_DRIVER=software picks the software
+// one).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -212,8 +214,7 @@ pf::Json layout(bool hostile) {
   return {{"layout", {{"items", items}}}};
 }
 
-void LayoutFrame(benchmark::State& state) {
-  const bool hostile = state.range(0) != 0;
+void LayoutFrame(benchmark::State& state, bool hostile) {
   pf::testing::TempDir docs;
   pf::RuntimeOptions o;
   o.headless = true;
@@ -239,7 +240,8 @@ void LayoutFrame(benchmark::State& state) {
   rt.step(pf::Clock::kFrameMs);
   for (auto _ : state) rt.step(pf::Clock::kFrameMs);
 }
-BENCHMARK(LayoutFrame)->ArgName("hostile")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayoutFrame, fixture, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LayoutFrame, hostile, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
