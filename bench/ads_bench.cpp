@@ -13,10 +13,13 @@
 //                           blur of B points, its picture made afresh each
 //                           frame, at 2 pixels a point; B = 0 is the same
 //                           frame without the blur
-//   GaussianBlur/S          the blur of a 1024 x 1024 picture (an image's
-//                           blur) by a kernel S pixels wide: 64 is the
-//                           widest one applied exactly, 66 the narrowest
-//                           made of three boxes
+//   GaussianBlur/S          the blur of a 1024 x 1024 picture by a kernel
+//                           S pixels wide: 64 is the widest one applied
+//                           exactly, 66 the narrowest made of three boxes
+//   BlurredImageFrame/P/B   one frame of a 400 x 300 point image of a
+//                           picture P pixels a side, blurred by B points, its
+//                           blurred picture made afresh each frame; B = 0 is
+//                           the same frame without the blur
 //   LayoutFrame/fixture     one frame of an in-house ad built from the test
 //                           fixture's layout (16 items, one blurred glow)
 //   LayoutFrame/hostile     the same with a layout of huge values: 100 items,
@@ -195,6 +198,28 @@ void GaussianBlur(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pf::gaussian_blur(*picture, double(state.range(0)), *out));
 }
 BENCHMARK(GaussianBlur)->Arg(24)->Arg(64)->Arg(66)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+void BlurredImageFrame(benchmark::State& state) {
+  Screen s;
+  const int side = int(state.range(0));
+  pf::testing::write_png(s.dir.path() + "/picture.png", side, side,
+                         [](int x, int y) { return pf::Rgba{uint8_t(x), uint8_t(y), 128, 255}; });
+  auto img = s.display.new_image(nullptr, "picture.png", 400, 300);
+  img->x = 240, img->y = 160;
+  const double blur = double(state.range(1));
+  bool odd = false;
+  for (auto _ : state) {
+    // A blur that differs a little each frame: its picture is made afresh.
+    if (blur > 0) pf::set_blur(*img, blur + ((odd = !odd) ? 1e-6 : 0));
+    s.renderer->frame();
+  }
+}
+BENCHMARK(BlurredImageFrame)
+    ->Args({1024, 0})
+    ->Args({1024, 24})
+    ->Args({4096, 0})
+    ->Args({4096, 24})
+    ->Unit(benchmark::kMillisecond);
 
 // The test fixture's layout, and one of huge values.
 pf::Json layout(bool hostile) {

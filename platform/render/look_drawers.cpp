@@ -21,6 +21,10 @@ Uint8 byte(double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 
 
 double as_number(const void* p) { return static_cast<double>(reinterpret_cast<uintptr_t>(p)); }
 
+// The most pixels a blurred image is worked at: a megapixel, a blur of
+// which costs a fraction of a second however wide it is.
+constexpr double kMaxBlurredPixels = 1024 * 1024;
+
 // The pictures made from one source under one look; shared by every node
 // that draws the same source the same way (the same key).
 struct Derived {
@@ -78,9 +82,33 @@ class LookPass {
   std::vector<SDL_Vertex> vertices_;
 };
 
+// The `rect` pixels of `src` averaged down into the smaller `dst`: each
+// pixel of `dst` is the alpha-weighted mean of the source pixels it covers.
+void shrink_rect(const Texture& src, const SDL_Rect& rect, Texture& dst) {
+  for (int y = 0; y < dst.height; ++y) {
+    const int y0 = rect.y + int(int64_t(y) * rect.h / dst.height);
+    const int y1 = std::max(y0 + 1, rect.y + int(int64_t(y + 1) * rect.h / dst.height));
+    uint8_t* d = dst.row(y);
+    for (int x = 0; x < dst.width; ++x, d += 4) {
+      const int x0 = rect.x + int(int64_t(x) * rect.w / dst.width);
+      const int x1 = std::max(x0 + 1, rect.x + int(int64_t(x + 1) * rect.w / dst.width));
+      double c[4] = {0, 0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy) {
+        const uint8_t* s = src.row(sy) + 4 * x0;
+        for (int sx = x0; sx < x1; ++sx, s += 4) {
+          c[0] += s[0] * s[3], c[1] += s[1] * s[3], c[2] += s[2] * s[3], c[3] += s[3];
+        }
+      }
+      for (int k = 0; k < 3; ++k) d[k] = c[3] > 0 ? static_cast<uint8_t>(std::lround(c[k] / c[3])) : 0;
+      d[3] = static_cast<uint8_t>(std::lround(c[3] / (double(x1 - x0) * (y1 - y0))));
+    }
+  }
+}
+
 // Copies the `rect` pixels of `src` into `dst`, resampled when `dst` is
-// larger.
+// larger and averaged down when it is smaller.
 void copy_rect(const Texture& src, const SDL_Rect& rect, Texture& dst) {
+  if (dst.width < rect.w || dst.height < rect.h) return shrink_rect(src, rect, dst);
   bool same = dst.width == rect.w && dst.height == rect.h;
   for (int y = 0; y < dst.height; ++y) {
     uint8_t* d = dst.row(y);
@@ -110,7 +138,15 @@ Derived* LookPass::derive(const Node& n, const std::shared_ptr<Texture>& source,
   bool premultiply_it = blend == BlendMode::Multiply, screen = blend == BlendMode::Screen;
   if (!effect && filter == ColorFilter::None && blur_points <= 0 && !premultiply_it && !screen) return nullptr;
 
-  const int W = rect.w, H = rect.h;
+  // A blurred picture is worked at no more than 16 pixels a sigma and
+  // kMaxBlurredPixels in all (a blur holds no finer detail, and its work
+  // follows its pixels), the source averaged down to that first.
+  int W = rect.w, H = rect.h;
+  if (blur_points > 0) {
+    const double sigma = blur_points * W / std::max(points_wide, 1e-9) / 6;  // in source pixels
+    const double k = std::min({1.0, 16 / sigma, std::sqrt(kMaxBlurredPixels / (double(W) * H))});
+    W = std::max(1, static_cast<int>(W * k)), H = std::max(1, static_cast<int>(H * k));
+  }
   const double blur = blur_points * W / std::max(points_wide, 1e-9);  // in worked pixels
   std::vector<double> key = {as_number(&src), static_cast<double>(src.version), double(rect.x), double(rect.y),
                              double(rect.w), double(rect.h), as_number(effect), double(filter), blur, double(blend)};

@@ -189,6 +189,25 @@ TEST_P(RenderTest, ABlurredRectangleIsDrawnWholeAtAnyBlur) {
   }
 }
 
+TEST_P(RenderTest, ABlurredLargeImageIsWorkedSmallerAndDrawnWhole) {
+  // Two megapixels, green on the left and blue on the right, more than a
+  // blurred picture is worked at: averaged down, blurred, drawn stretched.
+  write_png(resources.file("images/large.png"), 2048, 1024, [](int x, int) { return x < 1024 ? kGreen : kBlue; });
+  open(480, 320);
+  backdrop();
+  auto img = display->new_image(nullptr, "images/large.png", 400, 200);
+  set_blur(at(img, 240, 160), 8);
+  capture();
+  EXPECT_TRUE(near(px(100, 160), kGreen, 12)) << str(px(100, 160));
+  EXPECT_TRUE(near(px(380, 160), kBlue, 12)) << str(px(380, 160));
+  // Half a point either side of the seam (sigma 8 / 6 points): 255 times
+  // the share of the kernel on each side, 90 and 165.
+  EXPECT_NEAR(px(240, 160).g, 90, 8);
+  EXPECT_NEAR(px(240, 160).b, 165, 8);
+  EXPECT_NEAR(px(239, 160).g, 165, 8);
+  EXPECT_NEAR(px(239, 160).b, 90, 8);
+}
+
 TEST_P(RenderTest, ChangedTextIsDrawnAgain) {
   open(480, 320);
   backdrop();
