@@ -25,7 +25,8 @@ constexpr const char* kFolder = "lib_ads/lib_ads_tovira/";
 // the ad is up; the richest layout known has 16.
 constexpr size_t kMaxItems = 64;
 // Blurred fills of one view. Each works a picture of its own (up to 2048
-// pixels square for a rectangle); layouts blur one glow.
+// pixels a side for a rectangle, a megapixel for an image); layouts blur
+// one glow.
 constexpr int kMaxBlurredFills = 8;
 // The largest side of anything a layout draws, in screens (the screen's
 // longer side). The largest real item is the backdrop, the size of the
