@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 #include "core/analytics_standins.h"
@@ -176,6 +177,25 @@ Json Utils::loadTable(const std::string& name, pf::Folder folder) const {
     return nullptr;
   }
   return *v;
+}
+
+Json Utils::load_record(const std::string& name, std::string_view starts_from, bool* present) const {
+  auto& storage = app_.rt.storage();
+  const auto path = storage.path(name);
+  std::error_code ec;
+  const bool there =
+      path && std::filesystem::symlink_status(*path, ec).type() != std::filesystem::file_type::not_found;
+  if (present) *present = there;
+  if (!there) return nullptr;
+  std::string why = "it cannot be opened";
+  if (auto text = storage.read(name)) {
+    if (auto record = pf::parse_json(*text, &why)) {
+      if (record->is_object()) return std::move(*record);
+      why = "it holds no record";
+    }
+  }
+  storage.move_aside(name, why, starts_from);
+  return nullptr;
 }
 
 bool Utils::saveSession() const {

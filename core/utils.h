@@ -74,6 +74,13 @@ class Utils {
   // The decoded JSON of the whole file, or null when it cannot be read or
   // does not decode (with a debug line).
   pf::Json loadTable(const std::string& name, pf::Folder folder = pf::Folder::documents) const;
+  // A state file's record: the JSON object the documents folder holds under
+  // `name`, or null when there is none. A file that is there but yields no
+  // record (unreadable, not JSON, not an object) is moved aside with its
+  // debug line (Storage::move_aside), never overwritten: the caller starts
+  // from `starts_from`, and what the file held stays for a look. `present`
+  // (when given) tells whether there was a file.
+  pf::Json load_record(const std::string& name, std::string_view starts_from, bool* present = nullptr) const;
   // saveTable of the session to the setting `session_data_file`.
   bool saveSession() const;
 

@@ -155,7 +155,8 @@ bool check_daily_bonus(App& app) {
   if (!app.session.is_object()) app.session = pf::Json::object();
   auto& s = app.session;
   // A reward found due and never paid (the app ended while its popup was
-  // up) is offered again, before any new day is counted.
+  // up, or the store could not take the payment) is offered again, before
+  // any new day is counted.
   if (const BonusEntry* owed = owed_bonus(app)) {
     app.log("DAILY BONUS", "the reward of " + owed->date + " (day " + std::to_string(owed->day) + ") is still owed");
     return true;
@@ -166,36 +167,51 @@ bool check_daily_bonus(App& app) {
     last = s["lastRunDay"].is_string() ? stored_day(s["lastRunDay"].get<std::string>()) : std::nullopt;
     if (!last) app.log("DAILY BONUS", "lastRunDay does not read as a date, counted as absent");
   }
+  // The day of the cycle the session ends with; unset leaves it as it is.
+  std::optional<int> count;
   bool due = true;
   if (!last) {
-    s["dailyRewardsCount"] = 1;
+    count = 1;
   } else if (const int64_t d = today - *last; d == 1) {
-    const auto& count = s.value("dailyRewardsCount", pf::Json());
-    const int n = count.is_number() ? count.get<int>() : kCycle;
-    s["dailyRewardsCount"] = n >= kCycle || n < 1 ? 1 : n + 1;
+    const auto& stored = s.value("dailyRewardsCount", pf::Json());
+    // Read as a double: any number of the file converts, and one that is
+    // no day of the cycle starts it again.
+    const double n = stored.is_number() ? stored.get<double>() : kCycle;
+    count = n >= kCycle || n < 1 ? 1 : int(n) + 1;
   } else if (d >= 2) {
-    s["dailyRewardsCount"] = 1;
+    count = 1;
   } else {
     due = false;
   }
   const std::string today_text = local_date_text(app);
-  s["lastRunDay"] = today_text;
-  const auto& bonus = app.stats && app.stats->data ? app.stats->data->daily_bonus : std::nullopt;
+  Stats* store = app.stats && app.stats->data ? app.stats.get() : nullptr;
+  const auto& bonus = store ? store->data->daily_bonus : std::nullopt;
+  bool store_counts_today = false;
   if (due && bonus && bonus->date == today_text) {
     // Today's reward was paid, but the session lost the day (the app ended
     // between the two saves): the day stands as the store has it.
     due = false;
-    s["dailyRewardsCount"] = bonus->day;
+    count = bonus->day;
+    store_counts_today = true;
   }
-  // The store learns of the reward first: once the session counts the day,
-  // the reward is owed there until the same save that pays it.
-  bool owed_saved = true;
-  if (due && app.stats && app.stats->data) {
-    app.stats->data->daily_bonus = BonusEntry{today_text, s["dailyRewardsCount"].get<int>(), false};
-    owed_saved = app.stats->save();
+  // The day is counted in the session only once the store holds its reward
+  // on disk, owed or paid: a failed save leaves the session as it was, so
+  // that no later save of the session counts a day whose reward the store
+  // lost. Due, the reward is owed in memory and the popup offers it; the
+  // next arrival offers it again, until a save of the store goes through.
+  if (due && store) {
+    store->data->daily_bonus = BonusEntry{today_text, *count, false};
+    if (!store->save()) {
+      app.log("DAILY BONUS", "the owed reward could not be saved: the day is not counted yet");
+      return true;
+    }
+  } else if (store_counts_today && !store->save()) {
+    app.log("DAILY BONUS", "today's paid reward is not saved yet: the day is not counted yet");
+    return false;
   }
-  if (!owed_saved) app.log("DAILY BONUS", "the owed reward could not be saved: the day is not counted on disk yet");
-  if (app.utils && owed_saved) app.utils->saveSession();
+  s["lastRunDay"] = today_text;
+  if (count) s["dailyRewardsCount"] = *count;
+  if (app.utils) app.utils->saveSession();
   return due;
 }
 
@@ -204,7 +220,7 @@ std::shared_ptr<DailyBonusPopup> new_daily_bonus_popup(Interface& interface) {
   App& app = interface.app;
   auto popup = std::make_shared<DailyBonusPopup>(app);
   const auto& count = app.session.is_object() ? app.session.value("dailyRewardsCount", pf::Json()) : pf::Json();
-  popup->day = count.is_number() ? std::clamp(count.get<int>(), 1, kCycle) : 1;
+  popup->day = count.is_number() ? int(std::clamp(count.get<double>(), 1.0, double(kCycle))) : 1;
   if (const BonusEntry* owed = owed_bonus(app)) popup->day = owed->day;
   interface.build_popup_frame(popup);
   auto& d = app.rt.display();

@@ -8,7 +8,10 @@
 // first recorded as owed in the progress store, and the same save that pays
 // its coins marks it paid. A popup left unanswered when the app ends (a
 // kill, a crash, a quit) is therefore offered again at the next arrival in
-// the town, that day or later, and a reward is never paid twice.
+// the town, that day or later, and a reward is never paid twice. The
+// session counts a day only once the store has saved its reward, owed or
+// paid: when the store cannot save (a full disk, a read-only file), the day
+// stays uncounted and its reward is offered again.
 #include <memory>
 #include <string>
 
@@ -25,7 +28,7 @@ std::string local_date_text(App& app);
 // and saves it; true when the popup is due. A `lastRunDay` that does not
 // read as a date counts as absent. With a progress store: true without a
 // new check while a reward is owed; a due reward is saved as owed before
-// the session (and the session is not saved when that fails).
+// the session, which is left as it was when that save fails.
 bool check_daily_bonus(App& app);
 
 class DailyBonusPopup : public Popup {

@@ -184,9 +184,10 @@ void ProviderHost::forget_modules() {
 // ---------------------------------------------------------------- data file
 
 void AdDataFile::load_data_file() {
-  if (!app_.utils || !app_.utils->fileExists(kFile)) return;
-  const pf::Json t = app_.utils->loadTable(kFile);
-  data = t.is_object() ? t : pf::Json::object();
+  if (!app_.utils) return;
+  bool present = false;
+  pf::Json record = app_.utils->load_record(kFile, "an empty record", &present);
+  if (present) data = record.is_object() ? std::move(record) : pf::Json::object();
 }
 
 void AdDataFile::save_data_file() const {
@@ -264,7 +265,16 @@ bool AdSettings::should_update_settings(const AdDataFile& data, bool remote_disa
   const pf::Json last = data.get_data("last_update");
   if (last.is_null()) return true;
   if (app_.debug()) return true;
-  const double uh = settings.is_object() && settings.contains("uh") ? pf::to_number(settings["uh"]).value_or(0) : 0;
+  double uh = settings.is_object() && settings.contains("uh") ? pf::to_number(settings["uh"]).value_or(0) : 0;
+  // A document that asked for years between fetches would keep itself, and
+  // whatever fault it holds, from every later fix of the server's for as
+  // long; documents ask for hours (the built-in one for 6).
+  constexpr double kMaxRefreshHours = 7 * 24;
+  if (uh > kMaxRefreshHours) {
+    app_.log(kTag, "refresh period of " + pf::number_text(uh) + " hours: fetched after " +
+                       pf::number_text(kMaxRefreshHours) + " at the latest");
+    uh = kMaxRefreshHours;
+  }
   const double now = double(app_.rt.clock().epoch_seconds());
   return std::fabs(now - pf::to_number(last).value_or(0)) >= 3600 * uh;
 }
@@ -360,10 +370,13 @@ void AdSettings::parse_settings(const ParseSwitches& sw) {
     return;
   auto& hooks = settings["s"][store_];
 
+  // Dropped hooks are marked and the rest closed up in one pass at the end:
+  // erasing each one at once would move every later hook each time.
+  std::vector<bool> dropped(hooks.size(), false);
   for (size_t n = hooks.size(); n-- > 0;) {
     auto& el = hooks[n];
     if (!el.is_object()) {
-      hooks.erase(n);
+      dropped[n] = true;
       continue;
     }
     const std::string p = text_of(el, "p");
@@ -388,8 +401,16 @@ void AdSettings::parse_settings(const ParseSwitches& sw) {
       if (sw.check_provider_disabled) drop = sw.check_provider_disabled(key);
       else drop = !show_ads && !(ty == "rewarded_video" && sw.show_rewarded);
     }
-    if (drop) hooks.erase(n);
+    dropped[n] = drop;
   }
+  auto& kept = hooks.get_ref<pf::Json::array_t&>();
+  size_t end = 0;
+  for (size_t n = 0; n < kept.size(); ++n) {
+    if (dropped[n]) continue;
+    if (end != n) kept[end] = std::move(kept[n]);
+    ++end;
+  }
+  kept.resize(end);
 
   std::map<std::string, std::vector<Hook>> units;
   for (const auto& el : hooks) {

@@ -146,8 +146,9 @@ class AdDataFile {
   static constexpr const char* kFile = "lib_ads_data.json";
   pf::Json data = pf::Json::object();
 
-  // `data` becomes the file's record (an empty one when it does not decode
-  // to a record); without a file it stays as it is.
+  // `data` becomes the file's record; a file that yields none is moved
+  // aside (Utils::load_record) and `data` starts empty; without a file it
+  // stays as it is.
   void load_data_file();
   void save_data_file() const;
   void set_data(const std::string& key, const pf::Json& value, const std::string& category = "");

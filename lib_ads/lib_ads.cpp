@@ -356,22 +356,43 @@ RoadMap* LibAdsV2::interstitial_map() {
   return it == ad_settings.road_map.end() || it->second.hooks.empty() ? nullptr : &it->second;
 }
 
+bool WalkLoop::run(Step step) {
+  if (running_) {
+    // Asked from inside the current step: it runs once that step is over.
+    // Asks made meanwhile join it.
+    if (!pending_) pending_ = std::move(step);
+    return false;
+  }
+  running_ = true;
+  struct Done {
+    WalkLoop& w;
+    ~Done() { w.running_ = false, w.pending_.reset(); }
+  } done{*this};
+  int steps = 0;
+  std::optional<bool> result;
+  while (!(result = step(steps++))) {}
+  while (pending_) {
+    Step next = std::move(*pending_);
+    pending_.reset();
+    while (!next(steps++)) {}
+  }
+  return *result;
+}
+
 void LibAdsV2::preload_interstitial() {
-  if (ad_settings.interstitials_disabled || !check_can_serve("interstitial")) return;
+  interstitial_walk_.run([this](int steps) { return interstitial_step(steps); });
+}
+
+std::optional<bool> LibAdsV2::interstitial_step(int steps) {
+  if (ad_settings.interstitials_disabled || !check_can_serve("interstitial")) return false;
   RoadMap* rm = interstitial_map();
-  if (!rm) return;
+  if (!rm) return false;
   // Each step visits a position at most once per pass, plus the set-aside
   // and backfill passes; the bound only guards against a broken document.
-  const int limit = 4 * int(rm->hooks.size()) + 16;
-  if (walk_depth_ > limit) {
+  if (steps > 4 * int(rm->hooks.size()) + 16) {
     app_.log(kTag, "preload_interstitial: walk stopped");
-    return;
+    return false;
   }
-  struct Depth {
-    int& d;
-    explicit Depth(int& x) : d(x) { ++d; }
-    ~Depth() { --d; }
-  } depth(walk_depth_);
 
   const int n = int(rm->hooks.size());
   int candidate = rm->counter + 1;
@@ -393,14 +414,13 @@ void LibAdsV2::preload_interstitial() {
         xp_backfill_mode = true;
         rm->counter = 0;
         app_.log(kTag, "interstitial pass ended without a fill: backfill");
-        preload_interstitial();
-        return;
+        return std::nullopt;
       }
       ad_settings.reset_road_map("interstitial");
       xp_position_counter = 0;
       xp_backfill_mode = false;
       set_preload_timer("interstitial", cap_reached ? PRELOAD_DELAY["interstitial"] : WATERFALL_RETRY_TIME);
-      return;
+      return false;
     }
   }
 
@@ -426,17 +446,15 @@ void LibAdsV2::preload_interstitial() {
     rm->set_aside(candidate);
     tried = false;
   }
+  if (!tried) return std::nullopt;
 
-  if (!tried) {
-    preload_interstitial();
-    return;
-  }
   rm->listen_to = hook.p;
   auto lib = providers.providers_data[hook.p].lib;
   const Hook copy = hook;  // the provider may answer, and the walk move on, inside the call
   app_.log(kTag, "preload interstitial " + std::to_string(candidate) + ": " + copy.p);
   if (copy.ty == "interstitial_video" && lib->load_video) lib->load_video(copy);
   else if (copy.ty == "interstitial" && lib->load_interstitial) lib->load_interstitial(copy);
+  return true;
 }
 
 bool LibAdsV2::on_interstitial_event(const pf::Json& e) {

@@ -31,6 +31,25 @@
 
 namespace duster {
 
+// One ad unit's walk through its waterfall, run as a loop. A step looks at
+// one position and answers the walk's result, or nothing to go on to the
+// next position (a hook passed over). A walk asked for while one runs (a
+// provider that answers inside its load call, and the answer walks on) is
+// run after the current step instead of inside it. Neither passed-over
+// hooks nor such answers nest, so the stack stays flat whatever the number
+// of hooks; `steps` counts on across both, for the walk's own bound.
+class WalkLoop {
+ public:
+  using Step = std::function<std::optional<bool>(int steps)>;
+  // The answer of the step that ended the walk; false for a walk put off
+  // until the current step returns (whose answer nobody waits for).
+  bool run(Step step);
+
+ private:
+  bool running_ = false;
+  std::optional<Step> pending_;
+};
+
 class LibAdsV2 : public LibAds {
  public:
   LibAdsV2(App& app, ProviderCatalog catalog);
@@ -208,7 +227,12 @@ class LibAdsV2 : public LibAds {
   void close_injected_ad();
   pf::GroupPtr injected_view_;
   KeyClaim injected_keys_;
-  int walk_depth_ = 0, video_depth_ = 0, banner_depth_ = 0, panel_depth_ = 0;
+  // The walks' steps (WalkLoop); `steps`: how many the walk took before.
+  std::optional<bool> interstitial_step(int steps);
+  std::optional<bool> video_step(int steps);
+  std::optional<bool> banner_step(bool next, bool keep_state, int steps);
+  std::optional<bool> panel_step(bool next, int steps);
+  WalkLoop interstitial_walk_, video_walk_, banner_walk_, panel_walk_;
   struct LoadingScreen;
   std::shared_ptr<LoadingScreen> loading_;
   // Native answers that arrive after the library is gone are dropped.

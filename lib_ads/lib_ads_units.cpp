@@ -14,13 +14,6 @@ namespace duster {
 namespace {
 constexpr const char* kTag = "LIB_ADS_V2";
 
-// Guards a walk that passes over hook after hook against a broken document.
-struct Depth {
-  int& d;
-  explicit Depth(int& x) : d(x) { ++d; }
-  ~Depth() { --d; }
-};
-
 std::optional<double> cap_number(const pf::Json& caps, const char* key) {
   if (!caps.is_object() || !caps.contains(key)) return std::nullopt;
   return pf::to_number(caps[key]);
@@ -40,18 +33,21 @@ ProviderLibPtr LibAdsV2::lib_of(const Hook& hook) {
 // ---------------------------------------------------------------- rewarded videos
 
 void LibAdsV2::preload_video() {
-  if (rewarded_videos_disabled || !check_can_serve("video")) return;
+  video_walk_.run([this](int steps) { return video_step(steps); });
+}
+
+std::optional<bool> LibAdsV2::video_step(int steps) {
+  if (rewarded_videos_disabled || !check_can_serve("video")) return false;
   RoadMap* rm = unit_map("video");
-  if (!rm) return;
-  if (video_depth_ > 4 * int(rm->hooks.size()) + 16) {
+  if (!rm) return false;
+  if (steps > 4 * int(rm->hooks.size()) + 16) {
     app_.log(kTag, "preload_video: walk stopped");
-    return;
+    return false;
   }
-  Depth depth(video_depth_);
   const int n = int(rm->hooks.size());
   int candidate = rm->counter + 1;
   if (candidate > n) candidate = 1;
-  if (check_allow_video_ads && !check_allow_video_ads()) return;
+  if (check_allow_video_ads && !check_allow_video_ads()) return false;
 
   if ((rm->starting_id && candidate == *rm->starting_id) || rm->mode_skipped) {
     if (const auto skipped = rm->take_skipped()) {
@@ -60,7 +56,7 @@ void LibAdsV2::preload_video() {
       const bool cap_reached = rm->any_cap_reached();
       ad_settings.reset_road_map("video");
       set_preload_timer("video", cap_reached ? PRELOAD_DELAY["video"] : WATERFALL_RETRY_TIME);
-      return;
+      return false;
     }
   }
 
@@ -78,16 +74,14 @@ void LibAdsV2::preload_video() {
     rm->set_aside(candidate);
     tried = false;
   }
-  if (!tried) {
-    preload_video();
-    return;
-  }
+  if (!tried) return std::nullopt;
   auto lib = lib_of(hook);
-  if (hook.ty != "rewarded_video" || !lib || !lib->load_rewarded_video) return;
+  if (hook.ty != "rewarded_video" || !lib || !lib->load_rewarded_video) return false;
   rm->listen_to = hook.p;
   const Hook copy = hook;
   app_.log(kTag, "preload video " + std::to_string(candidate) + ": " + copy.p);
   lib->load_rewarded_video(copy);
+  return true;
 }
 
 void LibAdsV2::show_video(const std::string& hook_name) {
@@ -143,7 +137,13 @@ LibAdsV2::VideoReady LibAdsV2::is_video_ready(const std::string& hook_name, bool
     if (!day && !hour) return {true, r.reason};
     if ((day && *day <= 0) || (hour && *hour <= 0)) return {false, "hookname_disabled"};
     pf::Json views = data.get_data(hook_name, kVideoViews);
-    if (views.is_array()) {
+    if (!views.is_null()) {
+      // A log of the wrong shape (the data file is ours, but a disk may
+      // not be) holds no views: the caps stay on, and the log starts anew.
+      if (!views.is_array()) {
+        app_.log(kTag, "view log of " + hook_name + " is not a list: counted as no views");
+        views = pf::Json::array();
+      }
       const double t = now();
       pf::Json kept = pf::Json::array();
       int day_count = 0, hour_count = 0;
@@ -223,6 +223,15 @@ std::optional<int> LibAdsV2::next_position(RoadMap& rm) {
 }
 
 bool LibAdsV2::show_banner(bool next, bool keep_state) {
+  // A hook passed over walks on with the next one, keeping the state.
+  return banner_walk_.run([this, next, keep_state](int steps) mutable {
+    const auto answer = banner_step(next, keep_state, steps);
+    next = keep_state = true;
+    return answer;
+  });
+}
+
+std::optional<bool> LibAdsV2::banner_step(bool next, bool keep_state, int steps) {
   if (!ad_unit_enabled("banner") || banners_disabled) return false;
   if (!first_open_checked_banner) {
     const double first_run = app_.session.is_object() && app_.session.contains("first_run")
@@ -239,11 +248,10 @@ bool LibAdsV2::show_banner(bool next, bool keep_state) {
   RoadMap* rm = unit_map("banner");
   show_banner_border(true, rm ? &rm->hooks.front() : nullptr);
   if (!check_can_serve("banner") || !rm) return false;
-  if (banner_depth_ > 2 * int(rm->hooks.size()) + 4) {
+  if (steps > 2 * int(rm->hooks.size()) + 4) {
     app_.log(kTag, "show_banner: walk stopped");
     return false;
   }
-  Depth depth(banner_depth_);
   if (rm->counter == 0) next = true;
   if (next && !next_position(*rm)) {
     set_preload_timer("banner", WATERFALL_RETRY_TIME);
@@ -252,15 +260,13 @@ bool LibAdsV2::show_banner(bool next, bool keep_state) {
   Hook& hook = *rm->at(rm->counter);
   const bool recent_failure = hook.success != true && hook.last_try && now() - *hook.last_try < NO_FILL_RETRY_TIME;
   auto lib = lib_of(hook);
-  if (!recent_failure && providers.is_provider_ready(hook.p)) {
-    if (hook.ty == "banner" && lib && lib->load_banner) {
-      const Hook copy = hook;
-      app_.log(kTag, "load banner " + std::to_string(rm->counter) + ": " + copy.p);
-      lib->load_banner(copy);
-    }
-    return true;
+  if (recent_failure || !providers.is_provider_ready(hook.p)) return std::nullopt;
+  if (hook.ty == "banner" && lib && lib->load_banner) {
+    const Hook copy = hook;
+    app_.log(kTag, "load banner " + std::to_string(rm->counter) + ": " + copy.p);
+    lib->load_banner(copy);
   }
-  return show_banner(true, true);
+  return true;
 }
 
 void LibAdsV2::hide_banner(bool destroy, bool keep_state) {
@@ -331,20 +337,25 @@ void LibAdsV2::show_banner_border(bool show, const Hook* hook, bool remove) {
 // ---------------------------------------------------------------- panels
 
 void LibAdsV2::preload_panel(bool next) {
-  if (!check_can_serve("panel")) return;
+  panel_walk_.run([this, next](int steps) mutable {
+    const auto answer = panel_step(next, steps);
+    next = true;
+    return answer;
+  });
+}
+
+std::optional<bool> LibAdsV2::panel_step(bool next, int steps) {
+  if (!check_can_serve("panel")) return false;
   RoadMap* rm = unit_map("panel");
-  if (!rm || panel_depth_ > 2 * int(rm->hooks.size()) + 4) return;
-  Depth depth(panel_depth_);
+  if (!rm || steps > 2 * int(rm->hooks.size()) + 4) return false;
   if (rm->counter == 0) next = true;
-  if (next && !next_position(*rm)) return;
+  if (next && !next_position(*rm)) return false;
   Hook& hook = *rm->at(rm->counter);
   const bool recent_failure = hook.success != true && hook.last_try && now() - *hook.last_try < NO_FILL_RETRY_TIME;
-  if (!recent_failure && providers.is_provider_ready(hook.p)) {
-    auto lib = lib_of(hook);
-    if (hook.ty == "panel" && lib && lib->load_panel) lib->load_panel(Hook(hook));
-    return;
-  }
-  preload_panel(true);
+  if (recent_failure || !providers.is_provider_ready(hook.p)) return std::nullopt;
+  auto lib = lib_of(hook);
+  if (hook.ty == "panel" && lib && lib->load_panel) lib->load_panel(Hook(hook));
+  return true;
 }
 
 bool LibAdsV2::show_panel(bool hide, bool keep_state) {

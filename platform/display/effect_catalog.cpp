@@ -1,5 +1,8 @@
 #include "platform/display/effect_catalog.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/core/log.h"
 #include "platform/display/look.h"
 
@@ -54,10 +57,18 @@ bool EffectCatalog::apply(Node& n, const FilterEffects& effects, std::string_vie
       log.debug(kTag, "effect \"" + e->name + "\" has no parameter \"" + path + "\"; ignored");
       continue;
     }
-    if (p->second == "blur") set_blur(n, value);
+    if (p->second == "blur") set_blur(n, content_blur(value, log));
     else set_effect_param(n, effects, p->second, value);
   }
   return true;
+}
+
+double content_blur(double size, Log& log) {
+  if (!(size > kMaxContentBlur)) return std::max(size, 0.0);
+  char line[96];
+  std::snprintf(line, sizeof line, "blur %g is larger than content may ask: drawn at %g", size, kMaxContentBlur);
+  log.debug(kTag, line);
+  return kMaxContentBlur;
 }
 
 const EffectCatalog& default_effect_catalog() {

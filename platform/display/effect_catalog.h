@@ -55,6 +55,15 @@ class EffectCatalog {
   std::map<std::string, CatalogEffect, std::less<>> entries_;
 };
 
+// The largest blur, in points, that content from outside gives a node. The
+// layouts there are use 7 to 64 (64 is also what a blur that is no number
+// stands for); twice that leaves room, and anything wider only spends
+// pictures on a glow that has faded to nothing.
+inline constexpr double kMaxContentBlur = 128;
+// `size` brought into 0 .. kMaxContentBlur, with a debug line when it was
+// larger.
+double content_blur(double size, Log& log);
+
 // The effects of this platform: the three custom effects that the game
 // registers ("filter.custom.flag_shader", "filter.custom.flag_shader_h",
 // "filter.custom.water_shader"; parameters amount, intensity, speed,

@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -69,8 +70,24 @@ void apply_effect(const EffectDef& def, const EffectParams& params, double t, co
 // the pixels (draw them untinted).
 void apply_filter(ColorFilter f, const Color& tint, const Texture& src, Texture& out);
 // Gaussian blur with a kernel `size` pixels wide (sigma = size / 6), in both
-// directions; alpha-weighted so that transparent pixels do not darken edges.
-void gaussian_blur(const Texture& src, double size, Texture& out);
+// directions; alpha-weighted so that transparent pixels do not darken edges,
+// and pixels beyond the edges count as transparent. Its work per pixel is
+// bounded whatever the size, so no size can freeze a frame: a kernel that
+// reaches at most kExactBlurRadius pixels each way is applied as it is, a
+// wider one as three box blurs of the same spread (a close likeness of the
+// Gaussian, whose cost does not grow with its width). Answers the number of
+// samples it read.
+inline constexpr int kExactBlurRadius = 32;
+size_t gaussian_blur(const Texture& src, double size, Texture& out);
+// A solid rectangle of `w` x `h` points blurred by `blur` points (sigma =
+// blur / 6), for drawing at `pixels_per_point`: a white picture whose alpha
+// is the blur's coverage, spanning the rectangle and a margin of blur / 2
+// (three sigmas) on each side. Made in closed form, one product a pixel, at
+// the target's own resolution but at most 16 pixels a sigma and
+// kMaxBlurredRectPixels a side, so no blur makes it cost more than that many
+// pixels. Null for an empty rectangle, no blur, or sizes past any picture.
+inline constexpr double kMaxBlurredRectPixels = 2048;
+std::shared_ptr<Texture> blurred_rect_picture(double w, double h, double blur, double pixels_per_point);
 // Colours multiplied by alpha, for blend modes that expect it.
 void premultiply(const Texture& src, Texture& out);
 

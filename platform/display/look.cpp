@@ -115,8 +115,9 @@ void set_filter(Node& n, ColorFilter f) {
 }
 
 void set_blur(Node& n, double size) {
-  if (size <= 0 && !n.look) return;
-  look_of(n).blur = std::max(0.0, size);
+  if (!(size > 0) && !n.look) return;
+  // Infinity is no size a picture can be worked at.
+  look_of(n).blur = std::isfinite(size) ? std::max(0.0, size) : 0;
 }
 
 ImageFill& set_image_fill(RectNode& r, std::shared_ptr<Texture> texture, std::string path) {

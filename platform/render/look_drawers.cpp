@@ -21,6 +21,10 @@ Uint8 byte(double v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0, 
 
 double as_number(const void* p) { return static_cast<double>(reinterpret_cast<uintptr_t>(p)); }
 
+// The most pixels a blurred image is worked at: a megapixel, a blur of
+// which costs a fraction of a second however wide it is.
+constexpr double kMaxBlurredPixels = 1024 * 1024;
+
 // The pictures made from one source under one look; shared by every node
 // that draws the same source the same way (the same key).
 struct Derived {
@@ -46,7 +50,8 @@ class LookPass {
   bool draw_image(const DrawItem& item);
   bool draw_rect(const DrawItem& item);
   // A solid rectangle with a blur: its picture (white, with a margin for
-  // the soft edge) blurred once per size and drawn tinted by its fill.
+  // the soft edge; blurred_rect_picture) made once per size and drawn
+  // tinted by its fill.
   bool draw_blurred_rect(const DrawItem& item, const RectNode& r, const Bounds& box, double blur);
 
  private:
@@ -77,9 +82,33 @@ class LookPass {
   std::vector<SDL_Vertex> vertices_;
 };
 
+// The `rect` pixels of `src` averaged down into the smaller `dst`: each
+// pixel of `dst` is the alpha-weighted mean of the source pixels it covers.
+void shrink_rect(const Texture& src, const SDL_Rect& rect, Texture& dst) {
+  for (int y = 0; y < dst.height; ++y) {
+    const int y0 = rect.y + int(int64_t(y) * rect.h / dst.height);
+    const int y1 = std::max(y0 + 1, rect.y + int(int64_t(y + 1) * rect.h / dst.height));
+    uint8_t* d = dst.row(y);
+    for (int x = 0; x < dst.width; ++x, d += 4) {
+      const int x0 = rect.x + int(int64_t(x) * rect.w / dst.width);
+      const int x1 = std::max(x0 + 1, rect.x + int(int64_t(x + 1) * rect.w / dst.width));
+      double c[4] = {0, 0, 0, 0};
+      for (int sy = y0; sy < y1; ++sy) {
+        const uint8_t* s = src.row(sy) + 4 * x0;
+        for (int sx = x0; sx < x1; ++sx, s += 4) {
+          c[0] += s[0] * s[3], c[1] += s[1] * s[3], c[2] += s[2] * s[3], c[3] += s[3];
+        }
+      }
+      for (int k = 0; k < 3; ++k) d[k] = c[3] > 0 ? static_cast<uint8_t>(std::lround(c[k] / c[3])) : 0;
+      d[3] = static_cast<uint8_t>(std::lround(c[3] / (double(x1 - x0) * (y1 - y0))));
+    }
+  }
+}
+
 // Copies the `rect` pixels of `src` into `dst`, resampled when `dst` is
-// larger.
+// larger and averaged down when it is smaller.
 void copy_rect(const Texture& src, const SDL_Rect& rect, Texture& dst) {
+  if (dst.width < rect.w || dst.height < rect.h) return shrink_rect(src, rect, dst);
   bool same = dst.width == rect.w && dst.height == rect.h;
   for (int y = 0; y < dst.height; ++y) {
     uint8_t* d = dst.row(y);
@@ -109,7 +138,15 @@ Derived* LookPass::derive(const Node& n, const std::shared_ptr<Texture>& source,
   bool premultiply_it = blend == BlendMode::Multiply, screen = blend == BlendMode::Screen;
   if (!effect && filter == ColorFilter::None && blur_points <= 0 && !premultiply_it && !screen) return nullptr;
 
-  const int W = rect.w, H = rect.h;
+  // A blurred picture is worked at no more than 16 pixels a sigma and
+  // kMaxBlurredPixels in all (a blur holds no finer detail, and its work
+  // follows its pixels), the source averaged down to that first.
+  int W = rect.w, H = rect.h;
+  if (blur_points > 0) {
+    const double sigma = blur_points * W / std::max(points_wide, 1e-9) / 6;  // in source pixels
+    const double k = std::min({1.0, 16 / sigma, std::sqrt(kMaxBlurredPixels / (double(W) * H))});
+    W = std::max(1, static_cast<int>(W * k)), H = std::max(1, static_cast<int>(H * k));
+  }
   const double blur = blur_points * W / std::max(points_wide, 1e-9);  // in worked pixels
   std::vector<double> key = {as_number(&src), static_cast<double>(src.version), double(rect.x), double(rect.y),
                              double(rect.w), double(rect.h), as_number(effect), double(filter), blur, double(blend)};
@@ -287,41 +324,34 @@ bool LookPass::draw_rect(const DrawItem& item) {
 }
 
 bool LookPass::draw_blurred_rect(const DrawItem& item, const RectNode& r, const Bounds& box, double blur) {
-  if (box.width() <= 0 || box.height() <= 0) return true;
   // Pixels per point of the target, so the soft edge is as fine as the rest.
   const double ps = std::max(std::sqrt(std::abs(item.m.det())), 1e-3);
-  const double margin = blur / 2;  // three sigmas of the kernel
-  Bounds outer{box.xMin - margin, box.yMin - margin, box.xMax + margin, box.yMax + margin};
-  const double fit = std::min(1.0, 2048.0 / std::max(outer.width() * ps, outer.height() * ps));
-  const double px = ps * fit;
-  const int W = std::max(1, static_cast<int>(std::lround(outer.width() * px)));
-  const int H = std::max(1, static_cast<int>(std::lround(outer.height() * px)));
-  std::vector<double> key = {double(W), double(H), box.width(), box.height(), blur};
+  std::vector<double> key = {box.width(), box.height(), blur, ps};
   Held& held = blurred_rects_[&r];
   auto self = r.weak_from_this();
   bool same_node = !held.who.owner_before(self) && !self.owner_before(held.who) && !held.who.expired();
-  if (!same_node || !held.derived || held.derived->key != key || !held.derived->straight) {
+  if (!same_node || !held.derived || held.derived->key != key) {
     held.who = self;
     held.derived = std::make_shared<Derived>();
     held.derived->key = std::move(key);
-    auto solid = Texture::blank(W, H);
-    const int x0 = static_cast<int>(std::lround(margin * px)), x1 = W - x0;
-    const int y0 = static_cast<int>(std::lround(margin * px)), y1 = H - y0;
-    for (int y = std::max(0, y0); y < std::min(H, y1); ++y) {
-      uint8_t* row = solid->row(y);
-      for (int x = std::max(0, x0); x < std::min(W, x1); ++x) std::memset(row + 4 * x, 255, 4);
-    }
-    auto out = Texture::blank(W, H);
-    gaussian_blur(*solid, blur * px, *out);
-    out->changed();
-    held.derived->straight = out;
+    held.derived->straight = blurred_rect_picture(box.width(), box.height(), blur, ps);
     if (blurred_rects_.size() >= prune_at_)
       std::erase_if(blurred_rects_, [](const auto& e) { return e.second.who.expired(); });
   }
+  if (!held.derived->straight) return true;
   const Derived& d = *held.derived;
+  const double margin = blur / 2;  // three sigmas of the kernel
+  const Bounds outer{box.xMin - margin, box.yMin - margin, box.xMax + margin, box.yMax + margin};
   const Corners& c = look_if(r)->corners;
-  if (!c.any()) {
-    r_.draw_textured(r_.gpu_texture(*d.straight), SDL_Rect{0, 0, W, H}, outer, item, r.fill);
+  // The soft edge reaches out with the blur. A quad far larger than the
+  // target goes as triangles, which every renderer cuts to the target: SDL's
+  // software renderer works every pixel of a scaled copy, seen or not.
+  int tw = 0, th = 0;
+  SDL_GetRendererOutputSize(r_.sdl(), &tw, &th);
+  const bool huge = outer.width() * ps > 2.0 * tw || outer.height() * ps > 2.0 * th;
+  if (!c.any() && !huge) {
+    r_.draw_textured(r_.gpu_texture(*d.straight), SDL_Rect{0, 0, d.straight->width, d.straight->height}, outer, item,
+                     r.fill);
     return true;
   }
   UvMesh mesh;

@@ -151,6 +151,29 @@ TEST_F(LibAdsTest, AnOldAdvertisingIdIsDroppedOnceAndANewOneStored) {
   EXPECT_EQ(app->utils->loadTable("adid.json"), stored);
 }
 
+TEST_F(LibAdsTest, ADamagedDataFileIsMovedAsideAndTheLibraryStartsFromAnEmptyRecord) {
+  const std::string cases[] = {"{\"last_update\": 17", "\x01\x02 binary", "", "[1, 2]", "\"text\"",
+                               std::string(100000, '[') + std::string(100000, ']')};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 20));
+    boot();
+    make(two("tovira", "admob"));
+    rt.storage().remove("lib_ads_data.json.bad");
+    ASSERT_TRUE(rt.storage().write("lib_ads_data.json", text));
+    const size_t fetches = server.queries().size();
+    h.clear_log();
+    h.advance(1100);
+    EXPECT_EQ(rt.storage().read("lib_ads_data.json.bad"), text) << "kept byte for byte";
+    EXPECT_TRUE(h.logged("lib_ads_data.json cannot be read ("));
+    EXPECT_TRUE(h.logged("moved aside to lib_ads_data.json.bad, starting from an empty record"));
+    // Nothing of the file is read: no last update, so the document is
+    // fetched, and the answer starts the file anew.
+    settle_http();
+    EXPECT_EQ(server.queries().size(), fetches + 1);
+    EXPECT_TRUE(app->utils->loadTable("lib_ads_data.json").contains("last_update"));
+  }
+}
+
 TEST_F(LibAdsTest, MinimumTimeBetweenAdsFromDocumentAndSetting) {
   const struct {
     pf::Json setting, tba;

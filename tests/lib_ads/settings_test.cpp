@@ -222,6 +222,13 @@ TEST_F(SettingsTest, RefreshRuleFollowsTheDocumentsPeriod) {
     else settings->settings["uh"] = uh;
     EXPECT_TRUE(settings->should_update_settings(*data)) << uh;
   }
+  // A period of years: fetched again a week after the last answer.
+  settings->settings["uh"] = "1e12";
+  data->data["last_update"] = now - 7 * 24 * 3600 + 1;
+  EXPECT_FALSE(settings->should_update_settings(*data));
+  data->data["last_update"] = now - 7 * 24 * 3600;
+  EXPECT_TRUE(settings->should_update_settings(*data));
+  EXPECT_TRUE(h.logged("refresh period of 1000000000000 hours: fetched after 168 at the latest"));
   boot("play", true);
   make();
   data->data["last_update"] = now;

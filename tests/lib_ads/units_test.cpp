@@ -88,6 +88,13 @@ TEST_F(UnitsTest, VideoReadinessReasons) {
   }
   // The pruned log is stored.
   EXPECT_EQ(l.get_data("day3", LibAdsV2::kVideoViews).size(), 2u);
+  // A log of the wrong type holds no views: the caps stay on, and the log
+  // starts anew, so the next show is counted.
+  for (const pf::Json& bad : {pf::Json("3 views"), pf::Json(7), pf::Json{{"at", t}}}) {
+    l.set_data("hour1", bad, LibAdsV2::kVideoViews);
+    EXPECT_TRUE(is("hour1").ready) << bad;
+    EXPECT_EQ(l.get_data("hour1", LibAdsV2::kVideoViews), pf::Json::array()) << bad;
+  }
 
   // The hook's own faults.
   RoadMap& rm = l.ad_settings.road_map["video"];

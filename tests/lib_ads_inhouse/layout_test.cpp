@@ -8,6 +8,7 @@
 #include "core/parental_gate.h"
 #include "lib_ads/providers/tovira/creative_view.h"
 #include "platform/display/display.h"
+#include "platform/display/effect_catalog.h"
 #include "platform/display/look.h"
 #include "platform/display/texture.h"
 #include "platform/widget/bitmap_text.h"
@@ -201,6 +202,53 @@ TEST_F(InhouseView, EqualZGoesByKeyAndTextZCounts) {
   EXPECT_EQ(item(*v, 1).width(), 1);
   EXPECT_EQ(item(*v, 2).width(), 3);
   EXPECT_EQ(item(*v, 3).width(), 2);
+}
+
+TEST_F(InhouseView, ValuesThatCostTimeAreBoundedWithADebugLine) {
+  // A blur of 2000, by the item's own key and through the effect: both at
+  // the largest blur content may ask for.
+  auto tpl = *pf::parse_json(R"({"layout": {"items": {
+      "a": {"type": "rect", "w": 320, "h": 200, "blur": 2000},
+      "b": {"type": "rect", "z": 2, "w": 10, "h": 10, "effect": {"name": "filter.blur", "params": {"size": 5000}}},
+      "c": {"type": "control", "z": 3, "object": "items", "object_id": 1e300}}}})");
+  auto v = build(tpl);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(item(*v, 1).look->blur, pf::kMaxContentBlur);
+  EXPECT_EQ(item(*v, 2).look->blur, pf::kMaxContentBlur);
+  EXPECT_TRUE(a.h.logged("blur 2000 is larger than content may ask: drawn at 128"));
+  EXPECT_TRUE(a.h.logged("blur 5000 is larger than content may ask: drawn at 128"));
+  EXPECT_EQ(v->items.size(), 2u);  // the control names no rank
+
+  // A layout of 100 blurred items: the first 64 are built, 8 of them blurred.
+  pf::Json many = pf::Json::array();
+  for (int i = 0; i < 100; ++i) many.push_back({{"type", "rect"}, {"w", 10}, {"h", 10}, {"z", i}, {"blur", 8}});
+  v = build({{"layout", {{"items", many}}}});
+  ASSERT_TRUE(v);
+  ASSERT_EQ(v->items.size(), 64u);
+  EXPECT_EQ(item(*v, 64).width(), 10);
+  int blurred = 0;
+  for (const auto& [rank, node] : v->items) blurred += node->look && node->look->blur > 0;
+  EXPECT_EQ(blurred, 8);
+  EXPECT_TRUE(a.h.logged("layout of 100 items: the first 64 in drawing order are built"));
+  EXPECT_TRUE(a.h.logged("more than 8 blurred fills: this one is drawn sharp"));
+
+  // Nothing is drawn larger than twice the screen's longer side (480 here),
+  // however the size comes about; a size past any number is not drawn.
+  v = build(*pf::parse_json(R"({"layout": {"items": {
+      "a": {"asset": "icon", "w": 4000, "h": 2000},
+      "b": {"type": "rect", "z": 2, "w": 100, "h": 100, "blur": 128,
+            "custom_params": {"xScale": 40, "yScale": 40, "rotation": 30}},
+      "c": {"type": "rect", "z": 3, "w": 1e308, "h": 10, "custom_params": {"xScale": 10}},
+      "d": {"type": "rect", "z": 4, "w": 900, "h": 900}}}})"));
+  ASSERT_TRUE(v);
+  EXPECT_DOUBLE_EQ(bounds(item(*v, 1)).width(), 960);
+  EXPECT_DOUBLE_EQ(bounds(item(*v, 1)).height(), 480);
+  const pf::Bounds turned = bounds(item(*v, 2));
+  EXPECT_DOUBLE_EQ(std::max(turned.width(), turned.height()), 960);
+  EXPECT_FALSE(item(*v, 3).isVisible);
+  EXPECT_DOUBLE_EQ(bounds(item(*v, 4)).width(), 900);  // within the bound: as the layout says
+  EXPECT_TRUE(a.h.logged("an object of the layout drawn 4000 points wide: scaled down to 960"));
+  EXPECT_TRUE(a.h.logged("an object of the layout is too large to draw: hidden"));
 }
 
 TEST_F(InhouseView, NoLayoutOrNoAssetsGivesNoView) {

@@ -166,6 +166,48 @@ TEST_P(RenderTest, SceneOfImagesShapesAndText) {
   EXPECT_GT(magenta, 10);
 }
 
+TEST_P(RenderTest, ABlurredRectangleIsDrawnWholeAtAnyBlur) {
+  // A black rectangle of 400 x 300 points over white, its blur's coverage
+  // a = (erf((hi - x) / (sigma sqrt 2)) - erf((lo - x) / (sigma sqrt 2))) / 2
+  // across times the same down (sigma = blur / 6) at the pixels' centres:
+  // the screen's centre, half a point inside the left edge, and a corner
+  // of the screen. The soft edge of the blur of 2000 reaches far past the
+  // target.
+  const struct {
+    double blur, centre, edge, corner;
+  } cases[] = {{12, 0, 102.3, 255}, {2000, 215, 220.9, 226}};
+  for (const auto& c : cases) {
+    open(480, 320);
+    backdrop();
+    auto r = display->new_rect(nullptr, 400, 300);
+    at(r, 240, 160).fill = {0, 0, 0, 1};
+    set_blur(*r, c.blur);
+    capture();
+    EXPECT_NEAR(px(240, 160).r, c.centre, 3) << c.blur;
+    EXPECT_NEAR(px(40, 160).r, c.edge, 3) << c.blur;
+    EXPECT_NEAR(px(5, 5).r, c.corner, 3) << c.blur;
+  }
+}
+
+TEST_P(RenderTest, ABlurredLargeImageIsWorkedSmallerAndDrawnWhole) {
+  // Two megapixels, green on the left and blue on the right, more than a
+  // blurred picture is worked at: averaged down, blurred, drawn stretched.
+  write_png(resources.file("images/large.png"), 2048, 1024, [](int x, int) { return x < 1024 ? kGreen : kBlue; });
+  open(480, 320);
+  backdrop();
+  auto img = display->new_image(nullptr, "images/large.png", 400, 200);
+  set_blur(at(img, 240, 160), 8);
+  capture();
+  EXPECT_TRUE(near(px(100, 160), kGreen, 12)) << str(px(100, 160));
+  EXPECT_TRUE(near(px(380, 160), kBlue, 12)) << str(px(380, 160));
+  // Half a point either side of the seam (sigma 8 / 6 points): 255 times
+  // the share of the kernel on each side, 90 and 165.
+  EXPECT_NEAR(px(240, 160).g, 90, 8);
+  EXPECT_NEAR(px(240, 160).b, 165, 8);
+  EXPECT_NEAR(px(239, 160).g, 165, 8);
+  EXPECT_NEAR(px(239, 160).b, 90, 8);
+}
+
 TEST_P(RenderTest, ChangedTextIsDrawnAgain) {
   open(480, 320);
   backdrop();

@@ -2,10 +2,14 @@
 // day of the cycle, and a grant exactly once however the popup is closed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/app.h"
 #include "core/utils.h"
 #include "game/daily_bonus.h"
+#include "game/game_town.h"
 #include "game/lib_stats.h"
+#include "platform/data/json.h"
 #include "platform/input/input.h"
 #include "platform/storage/storage.h"
 #include "platform/time/clock.h"
@@ -149,6 +153,72 @@ TEST(DailyBonus, FirstStartOffersDayOneAndTheSameDayNothing) {
   g.go("game_town");
   g.h.advance(700);
   EXPECT_EQ(g.town()->interface->top_popup(), nullptr);
+}
+
+// A player's arrivals in the town (from the menu, then back from the album)
+// once the progress store of an earlier start can no longer save, as with a
+// read-only "car_stats.db" or a full disk.
+struct ReadOnlyStoreGame : test::Game {
+  ReadOnlyStoreGame() {
+    h.rt().storage().set_fault_hook([this](pf::FileStep, const std::filesystem::path& p) {
+      return read_only && p.filename().string().starts_with(kStatsFile);
+    });
+  }
+  // Whether the day's popup shows; it is taken when it does.
+  bool arrive_and_take() {
+    if (scene() == "menu") tap(*menu()->items.at(key("button_start")));
+    else tap(*town()->interface->items.at(key("button_album"))), h.advance(1000), h.key("back");
+    h.advance(1700);
+    EXPECT_EQ(scene(), "game_town");
+    if (!town()->interface->top_popup()) return false;
+    h.tap(240, 170);
+    h.advance(1000);
+    return true;
+  }
+  // What a next start reads: the session's day and the stored coins.
+  std::string disk() {
+    const auto session = pf::parse_json(h.rt().storage().read("session.dat").value_or("")).value_or(pf::Json());
+    return session.value("lastRunDay", std::string("uncounted")) + ", " + std::to_string(Stats(*app).data->coins);
+  }
+  bool read_only = false;
+};
+
+TEST(DailyBonus, AStoreThatCannotSaveLeavesTheDayUncountedSoItsRewardIsNeverLost) {
+  for (const bool writable_again_in_the_run : {false, true}) {
+    SCOPED_TRACE(writable_again_in_the_run);
+    test::Game next;  // the next start, on the files this run leaves
+    {
+      ReadOnlyStoreGame g;
+      g.h.rt().clock().set_epoch_seconds(kNoon);
+      g.start();
+      g.read_only = true;
+      EXPECT_TRUE(g.arrive_and_take());
+      EXPECT_EQ(g.app->stats->data->coins, 11);
+      EXPECT_TRUE(g.h.logged("the owed reward could not be saved: the day is not counted yet"));
+      // The same day again: paid in this run, so nothing more, and still
+      // not counted on disk, where the reward is neither paid nor owed.
+      EXPECT_FALSE(g.arrive_and_take());
+      EXPECT_EQ(g.app->stats->data->coins, 11);
+      EXPECT_EQ(g.disk(), "uncounted, 10");
+      if (writable_again_in_the_run) {
+        // Room on the disk again: the next arrival saves the paid day, then
+        // counts it.
+        g.read_only = false;
+        EXPECT_FALSE(g.arrive_and_take());
+        EXPECT_EQ(g.disk(), "10-03-2026, 11");
+      }
+      std::filesystem::copy(g.h.documents(), next.h.documents(),
+                            std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    }
+    next.h.rt().clock().set_epoch_seconds(kNoon + 3600);
+    next.start();
+    next.tap(*next.menu()->items.at(key("button_start")));
+    next.h.advance(1700);
+    const bool offered = next.town()->interface->top_popup() != nullptr;
+    EXPECT_EQ(offered, !writable_again_in_the_run) << "offered again exactly when it never reached the disk";
+    if (offered) next.h.tap(240, 170), next.h.advance(1000);
+    EXPECT_EQ(next.app->stats->data->coins, 11);
+  }
 }
 
 TEST(DailyBonus, TapsDuringTheBounceInGrantNothing) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/core/log.h"
 #include "platform/display/effects.h"
@@ -186,6 +188,59 @@ TEST(CanvasEffectsTest, BlurSpreadsAndKeepsEdgeColours) {
   EXPECT_GT(out->pixel(3, 0).a, 0);
   EXPECT_EQ(out->pixel(3, 0).g, 255);  // no darkening from transparent neighbours
   EXPECT_EQ(out->pixel(3, 0).r, 0);
+}
+
+// The exact blur of a solid span lo .. hi at c, by a Gaussian of `sigma`:
+// the share of the kernel about c that falls in the span.
+double covered(double lo, double hi, double c, double sigma) {
+  const double s = sigma * std::numbers::sqrt2;
+  return 0.5 * (std::erf((hi - c) / s) - std::erf((lo - c) / s));
+}
+
+TEST(CanvasEffectsTest, BlurWorkPerPixelIsBoundedWhateverTheSize) {
+  // A solid square in a clear picture.
+  constexpr int kSide = 64, kLo = 24, kHi = 40;
+  auto square = Texture::blank(kSide, kSide);
+  for (int y = kLo; y < kHi; ++y)
+    for (int x = kLo; x < kHi; ++x) square->set_pixel(x, y, {255, 255, 255, 255});
+  const size_t pixels = size_t(kSide) * kSide;
+  for (double size : {12.0, 90.0, 2000.0, 1e300}) {
+    auto out = Texture::blank(kSide, kSide);
+    const size_t samples = gaussian_blur(*square, size, *out);
+    EXPECT_LE(samples, pixels * 2 * (2 * kExactBlurRadius + 1)) << size;
+    // Close to the exact blur: a wide kernel is three boxes of its spread.
+    for (int at : {0, 20, 32, 50}) {
+      const double line = covered(kLo, kHi, at + 0.5, size / 6);
+      EXPECT_NEAR(out->pixel(at, at).a, 255 * line * line, size > 12 ? 6 : 2) << size << " at " << at;
+    }
+  }
+}
+
+TEST(CanvasEffectsTest, ABlurredRectangleIsAPictureOfBoundedSizeWhateverTheBlur) {
+  // 320 x 200 points at 2 pixels a point.
+  for (double blur : {24.0, 128.0, 2000.0, 1e12}) {
+    SCOPED_TRACE(blur);
+    auto picture = blurred_rect_picture(320, 200, blur, 2);
+    ASSERT_TRUE(picture);
+    // The target's own pixels over the rectangle and its margin of three
+    // sigmas, but no more than 16 a sigma and the bound a side.
+    const double px = std::min({2.0, kMaxBlurredRectPixels / (320 + blur), 16 / (blur / 6)});
+    EXPECT_EQ(picture->width, std::lround((320 + blur) * px));
+    EXPECT_EQ(picture->height, std::lround((200 + blur) * px));
+    EXPECT_LE(picture->width * picture->height, 700 * 450);
+    const double sigma = blur / 6;
+    const int cx = picture->width / 2, cy = picture->height / 2;
+    EXPECT_NEAR(picture->pixel(cx, cy).a, 255 * covered(-160, 160, 0, sigma) * covered(-100, 100, 0, sigma), 1.5);
+    EXPECT_EQ(picture->pixel(cx, cy).r, 255);
+    // The rectangle's left edge, and the margin's: half and nothing.
+    if (blur == 24) {
+      EXPECT_NEAR(picture->pixel(24, cy).a, 255 * covered(0, 320, 0.25, sigma), 1.5);
+      EXPECT_EQ(picture->pixel(0, cy).a, 0);
+    }
+  }
+  EXPECT_FALSE(blurred_rect_picture(0, 200, 24, 2));
+  EXPECT_FALSE(blurred_rect_picture(320, 200, 0, 2));
+  EXPECT_FALSE(blurred_rect_picture(1e308, 200, 1e308, 2));
 }
 
 }  // namespace

@@ -21,6 +21,19 @@ namespace {
 
 constexpr const char* kTag = "LIB_ADS_TOVIRA";
 constexpr const char* kFolder = "lib_ads/lib_ads_tovira/";
+// Items built from one layout. Each is an object drawn every frame while
+// the ad is up; the richest layout known has 16.
+constexpr size_t kMaxItems = 64;
+// Blurred fills of one view. Each works a picture of its own (up to 2048
+// pixels a side for a rectangle, a megapixel for an image); layouts blur
+// one glow.
+constexpr int kMaxBlurredFills = 8;
+// The largest side of anything a layout draws, in screens (the screen's
+// longer side). The largest real item is the backdrop, the size of the
+// screen; twice that leaves room for bleeds and zooms. Past it a software
+// renderer spends the frame on pixels nobody sees: its scaled copies work
+// every pixel of the whole object, seen or not.
+constexpr double kMaxDrawnScreens = 2;
 
 std::optional<double> num(const pf::Json& j, const char* key) {
   if (!j.is_object()) return std::nullopt;
@@ -175,10 +188,39 @@ void CreativeView::create(const CreativeViewArgs& args) {
     if (a.z != b.z) return a.z < b.z;
     return items.is_object() ? a.key < b.key : a.index < b.index;
   });
+  if (entries.size() > kMaxItems) {
+    app.log(kTag, "layout of " + std::to_string(entries.size()) + " items: the first " + std::to_string(kMaxItems) +
+                      " in drawing order are built");
+    entries.resize(kMaxItems);
+  }
   const pf::Json& assets = assets_data_["assets"];
   int64_t rank = 0;
   for (const Entry& e : entries) build_item(e.key, *e.item, rank, assets, items);
+  bound_drawn_sizes(*this, pf::Affine{});
   start(true);
+}
+
+void CreativeView::bound_drawn_sizes(const pf::Group& group, const pf::Affine& to_view) {
+  const double most = kMaxDrawnScreens * std::max(measures.W, measures.H);
+  for (const pf::NodePtr& child : group.children()) {
+    const pf::Affine m = to_view * child->local_transform();
+    if (auto* inner = dynamic_cast<const pf::Group*>(child.get())) {
+      bound_drawn_sizes(*inner, m);
+      continue;
+    }
+    const pf::Bounds b = child->bounds_through(m);
+    const double side = std::max(b.width(), b.height());
+    if (side <= most) continue;
+    if (!std::isfinite(side)) {
+      app.log(kTag, "an object of the layout is too large to draw: hidden");
+      child->isVisible = false;
+      continue;
+    }
+    app.log(kTag, "an object of the layout drawn " + pf::number_text(side) + " points wide: scaled down to " +
+                      pf::number_text(most));
+    child->xScale *= most / side;
+    child->yScale *= most / side;
+  }
 }
 
 pf::GroupPtr CreativeView::parent_for(const pf::Json& item) {
@@ -207,7 +249,9 @@ pf::NodePtr CreativeView::control_target(const pf::Json& item) {
   const pf::Json& id = item["object_id"];
   const std::string name = pf::to_text(id);
   if (table == "items") {
-    if (auto n = pf::to_number(id)) {
+    // Ranks are whole numbers from 1; any other number names no rank (and
+    // one beyond the range of ranks would not convert).
+    if (auto n = pf::to_number(id); n && *n >= 1 && *n <= double(kMaxItems) && *n == std::floor(*n)) {
       if (auto it = this->items.find(Key{static_cast<int64_t>(*n)}); it != this->items.end()) return it->second;
     }
     auto it = this->items.find(Key{name});
@@ -345,15 +389,19 @@ void CreativeView::fix_coords(pf::Node& n) {
 
 void CreativeView::apply_fill_effect(pf::Node& n, const pf::Json& item) {
   if (has(item, "blur")) {
-    pf::set_blur(n, item["blur"].is_number() ? item["blur"].get<double>() : 64);
-    return;
+    pf::set_blur(n, pf::content_blur(item["blur"].is_number() ? item["blur"].get<double>() : 64, app.rt.log()));
+  } else {
+    const pf::Json effect = item.value("effect", pf::Json());
+    if (!effect.is_object() || !effect.contains("name")) return;
+    std::vector<std::pair<std::string, double>> params;
+    if (effect.contains("params") && effect["params"].is_object()) flatten(effect["params"], "", params, app);
+    pf::default_effect_catalog().apply(n, app.rt.renderer().effects(), pf::to_text(effect["name"]), params,
+                                       app.rt.log());
   }
-  const pf::Json effect = item.value("effect", pf::Json());
-  if (!effect.is_object() || !effect.contains("name")) return;
-  std::vector<std::pair<std::string, double>> params;
-  if (effect.contains("params") && effect["params"].is_object()) flatten(effect["params"], "", params, app);
-  pf::default_effect_catalog().apply(n, app.rt.renderer().effects(), pf::to_text(effect["name"]), params,
-                                     app.rt.log());
+  if (n.look && n.look->blur > 0 && ++blurred_fills_ > kMaxBlurredFills) {
+    app.log(kTag, "more than " + std::to_string(kMaxBlurredFills) + " blurred fills: this one is drawn sharp");
+    pf::set_blur(n, 0);
+  }
 }
 
 void CreativeView::apply_custom_params(pf::Node& n, const pf::Json& params) {

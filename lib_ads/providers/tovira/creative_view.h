@@ -15,6 +15,11 @@
 //   and, once it is answered, the creative's address; "block" swallows.
 // - Keys: every key is swallowed for the first second; after it the back
 //   key ("q" in the simulator) closes the view.
+// - What a layout can make cost is bounded, each with a debug line: at
+//   most 64 items are built (the first in drawing order), at most 8 fills
+//   blurred, no blur is larger than the catalogue lets content ask
+//   (pf::kMaxContentBlur), and nothing is drawn larger than twice the
+//   screen's longer side (it is scaled down to that).
 //
 // Every position is relative to the view's centre; the provider puts the
 // view on the centre of the content area.
@@ -107,10 +112,14 @@ class CreativeView : public Object {
   void fix_coords(pf::Node& n);
   void apply_fill_effect(pf::Node& n, const pf::Json& item);
   void apply_custom_params(pf::Node& n, const pf::Json& params);
+  // Scales down whatever of `group` (`to_view`: its transform into the
+  // view) is drawn larger than kMaxDrawnScreens screens.
+  void bound_drawn_sizes(const pf::Group& group, const pf::Affine& to_view);
   void wobble(std::weak_ptr<pf::Node> node, double dx, double dy, bool out);
   std::weak_ptr<CreativeView> weak_self();
 
   std::vector<Band> bands_;
+  int blurred_fills_ = 0;
   pf::Json assets_data_;
   std::string suffix_;
   pf::ListenerId key_listener_ = 0;

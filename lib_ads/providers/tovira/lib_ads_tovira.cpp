@@ -399,7 +399,6 @@ void ToviraInterstitial::on_template(const pf::HttpResponse& r, const std::strin
 void ToviraInterstitial::load_images() {
   if (!creative_data.contains("assets") || !creative_data["assets"].is_object())
     return noads("Error: missing assets data");
-  auto& storage = lib_.app.rt.storage();
   download_queue.clear();
   for (const auto& [key, value] : creative_data["assets"].items()) {
     auto file = value.is_string() ? asset_file(value.get<std::string>(), lib_.suffix) : std::nullopt;
