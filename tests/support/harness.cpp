@@ -18,22 +18,6 @@ std::filesystem::path make_temp_folder() {
   return pattern;
 }
 
-// The point at `fraction` (0..1) of the way along a polyline, by length.
-Point along(const std::vector<Point>& path, double fraction) {
-  double total = 0;
-  for (size_t i = 1; i < path.size(); ++i) total += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
-  double left = fraction * total;
-  for (size_t i = 1; i < path.size(); ++i) {
-    const double len = std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
-    if (left <= len && len > 0) {
-      const double f = left / len;
-      return {path[i - 1].x + (path[i].x - path[i - 1].x) * f, path[i - 1].y + (path[i].y - path[i - 1].y) * f};
-    }
-    left -= len;
-  }
-  return path.back();
-}
-
 }  // namespace
 
 Harness::Harness(HarnessOptions options) : documents_(make_temp_folder()) {
@@ -89,7 +73,7 @@ void Harness::drag(const std::vector<Point>& path, double duration_ms) {
   const int n = std::max(1, static_cast<int>(std::ceil(duration_ms / Clock::kFrameMs - 1e-9)));
   for (int i = 1; i <= n; ++i) {
     frames(1);
-    const Point p = along(path, static_cast<double>(i) / n);
+    const Point p = point_along(path, static_cast<double>(i) / n);
     in.touch("moved", p.x, p.y);
   }
   in.touch("ended", path.back().x, path.back().y);
