@@ -1,0 +1,236 @@
+// Every tool of every mini-game, held anywhere on its picture, reaches all
+// it must work on, on every device profile and on 3:2, 16:9 and 4:3 screens
+// (and the phone's own wide one): a table of what each tool's working part
+// can reach (reach.h) against where its targets lie.
+#include <cmath>
+#include <set>
+#include <sstream>
+
+#include "core/overlay.h"
+#include "rooms/bathroom/bath.h"
+#include "rooms/bathroom/game_bathroom.h"
+#include "rooms/bathroom/toilet.h"
+#include "rooms/bathroom/washing.h"
+#include "rooms/room_scene.h"
+#include "tests/reach/reach.h"
+#include "tests/shell3/room_fixture.h"
+
+namespace duster {
+namespace {
+
+using reach::Target;
+
+struct Screen {
+  std::string profile;
+  int w, h;  // window pixels
+};
+
+std::vector<Screen> screens() {
+  std::vector<Screen> s;
+  for (const char* p : {"android-phone", "android-phone-33", "android-tablet-19", "iphone"})
+    for (auto [w, h] : std::vector<std::pair<int, int>>{{960, 640}, {1280, 720}, {1024, 768}}) s.push_back({p, w, h});
+  s.push_back({"iphone", 2532, 1170});  // its own 19.5:9
+  return s;
+}
+
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.profile << " " << s.w << "x" << s.h; }
+
+std::string screen_name(const testing::TestParamInfo<Screen>& i) {
+  std::string n = i.param.profile + "_" + std::to_string(i.param.w) + "x" + std::to_string(i.param.h);
+  for (auto& c : n)
+    if (c == '-') c = '_';
+  return n;
+}
+
+class Reach : public RoomTest, public testing::WithParamInterface<Screen> {
+ public:
+  Reach() : RoomTest({.width = GetParam().w, .height = GetParam().h, .device_profile = GetParam().profile}) {}
+
+  // A fresh visit of the room for a customer who wants `wished`.
+  template <class R>
+  R& visit(const RoomSceneDef& def, int room_id, std::vector<int> wished) {
+    if (app) reset_app();
+    boot();
+    if (!overlay_) install_overlay(*app), overlay_ = true;
+    customer_wants(room_id, wished);
+    register_scenes(*app);
+    room_scene = "game_" + def.room;
+    register_room(*app, def);
+    rt->scenes().go_to(room_scene);
+    auto* s = dynamic_cast<RoomScene*>(rt->scenes().scene(room_scene));
+    return *dynamic_cast<R*>(s->get_game_handle());
+  }
+  // Opens mini-game `id` once its sign is up and waits for its fade-in and
+  // its first tool.
+  template <class G>
+  G& open(Room& r, int id) {
+    h.advance(1500);
+    tap(*item(r, "touch_" + std::to_string(id)));
+    h.advance(1100 + 600);
+    return *std::dynamic_pointer_cast<G>(r.scene.lock());
+  }
+  // The stage's next tool slid in, the one in use counted done.
+  void next_tool(Room& r) {
+    if (auto s = r.scene.lock(); s && s->curr_tool && *s->curr_tool <= static_cast<int>(s->tools.size()))
+      if (auto t = std::dynamic_pointer_cast<Tool>(s->tool_named(s->tools[static_cast<size_t>(*s->curr_tool - 1)])))
+        t->done = true;
+    r.next_tool();
+    h.advance(600);
+  }
+
+  ScreenEdges edges() { return screen_edges(*app); }
+
+  // The dirt cells of an eraser, each a target within its brush radius.
+  std::vector<Target> dirt(const Doodle& d) {
+    const auto e = edges();
+    std::vector<Target> out;
+    for (int row = nearest(e.top / 5) - 1; row <= nearest(e.bottom / 5) + 1; ++row)
+      for (int col = nearest(e.left / 5) - 1; col <= nearest(e.right / 5) + 1; ++col)
+        if (d.cell(col, row).value_or(0) == 1)
+          out.push_back(reach::disc({col * 5.0, row * 5.0}, d.r, "dirt cell " + std::to_string(col) + "," + std::to_string(row)));
+    return out;
+  }
+
+  // The offsets (origin less finger, in the tool's parent's coordinates)
+  // at which the tool follows a finger that took it at the outermost points
+  // of its picture on the screen, once any glide of the taking is over;
+  // each hold is let go again and the tool left to come home.
+  std::vector<pf::Point> holds(pf::Node& tool) {
+    tool.parent()->toFront(&tool);  // over what it may overlap, as the child sees it
+    const auto points = reach::drawn_extremes(tool, edges());
+    EXPECT_EQ(points.size(), 4u) << "nothing of it shows";
+    auto& in = rt->input();
+    std::vector<pf::Point> out;
+    const pf::Point home{tool.x, tool.y};
+    for (const auto& f : points) {
+      in.touch("began", f.x, f.y);
+      h.advance(200);
+      EXPECT_EQ(in.focus().get(), &tool) << "a finger at " << f.x << "," << f.y << " does not take it";
+      const auto at = tool.parent()->contentToLocal(f.x, f.y);
+      const pf::Point d{tool.x - at.x, tool.y - at.y};
+      out.push_back(d);
+      // Let go with the tool back at its place, where it works on nothing.
+      const auto back = tool.parent()->localToContent(home.x - d.x, home.y - d.y);
+      in.touch("moved", back.x, back.y);
+      in.touch("ended", back.x, back.y);
+      h.advance(600);
+    }
+    return out;
+  }
+  // Where the working part, `work` from the tool's origin, can go when the
+  // tool is taken anywhere on its picture, its origin kept within the
+  // mini-game's `clamp`.
+  pf::Bounds working(pf::Node& tool, pf::Point work = {}, const std::function<void(pf::Bounds&)>& clamp = nullptr) {
+    auto o = reach::origin_reach(tool, edges(), holds(tool));
+    if (clamp) clamp(o);
+    return {o.xMin + work.x, o.yMin + work.y, o.xMax + work.x, o.yMax + work.y};
+  }
+  // At least `needed` of the targets within reach of `region`.
+  void expect_reaches(const std::string& what, const pf::Bounds& region, const std::vector<Target>& targets,
+                      double needed = 1) {
+    ASSERT_FALSE(targets.empty());
+    ASSERT_LE(region.xMin, region.xMax) << "no place for the origin that every hold reaches";
+    ASSERT_LE(region.yMin, region.yMax) << "no place for the origin that every hold reaches";
+    const auto miss = reach::missed(region, targets);
+    const double share = 1 - static_cast<double>(miss.size()) / targets.size();
+    std::ostringstream why;
+    why << "its working part reaches x " << region.xMin << ".." << region.xMax << ", y " << region.yMin << ".."
+        << region.yMax << "; it misses " << miss.size() << " of " << targets.size() << ":";
+    for (size_t i = 0; i < miss.size() && i < 6; ++i)
+      why << " " << miss[i].what << " (" << miss[i].box.xMin << ".." << miss[i].box.xMax << ", " << miss[i].box.yMin
+          << ".." << miss[i].box.yMax << " within " << miss[i].r << ");";
+    EXPECT_GE(share, needed - 1e-9) << why.str();
+  }
+  void check(const std::string& what, pf::Node& tool, pf::Point work, const std::vector<Target>& targets) {
+    SCOPED_TRACE(what);
+    expect_reaches(what, working(tool, work), targets);
+  }
+  void check(const std::string& what, pf::Node& tool, const Doodle& d, pf::Point work) {
+    SCOPED_TRACE(what);
+    expect_reaches(what, working(tool, work), dirt(d), d.progress_needed_factor.value_or(0.9));
+  }
+
+ private:
+  bool overlay_ = false;
+};
+
+// --- The bathroom ---
+
+TEST_P(Reach, Bathroom) {
+  {
+    auto& r = visit<BathroomRoom>(game_bathroom_def(), 2, {1, 2});
+    auto& bath = open<BathMinigame>(r, 1);
+    const pf::Point rim{bath.bin->x, bath.bin->y - 50};
+    for (size_t i = 0; i < bath.trash.size(); ++i) {
+      auto& piece = *bath.trash[i];
+      if (bath.lift_for(piece.x, piece.y).inside) continue;  // a tap drops it in
+      check("bath trash " + std::to_string(i + 1), piece, {}, {reach::zone(rim, 40, 60, "the bin's rim")});
+    }
+    next_tool(r);
+    check("bath mop", *bath.moco, *bath.doodles[1], {bath.moco->doodle_x, bath.moco->doodle_y});
+    next_tool(r);
+    check("bath sponge", *bath.sponge, *bath.doodles[2], {bath.sponge->doodle_x, bath.sponge->doodle_y});
+    next_tool(r);
+    // A puff in every cell one can take (the sponge anywhere in the tub,
+    // the puff up to 20 points off), then the shower's own rinse from every
+    // place its head reaches (the far right of the screen kept for it).
+    const auto& tub = r.geo.polygon("tub_polygon");
+    for (double y = -20; y <= 340; y += 2)
+      for (double x = -120; x <= 420; x += 2)
+        if (pointInPolygon(tub, {x, y}))
+          for (double dy : {-20.0, 0.0, 20.0})
+            for (double dx : {-20.0, 0.0, 20.0})
+              if (!bath.foam.count(BathMinigame::cell_of(x + dx, y + dy)))
+                bath.foam[BathMinigame::cell_of(x + dx, y + dy)] = app->rt.display().new_group(bath.layers["middle"].get());
+    const size_t puffs = bath.foam.size();
+    bath.puffs = static_cast<int>(puffs);  // so that a hold let go does not finish it
+    const double right = edges().right;
+    SCOPED_TRACE("bath shower");
+    const auto head = working(*bath.shower, {}, [right](pf::Bounds& o) { o.xMin = std::max(o.xMin, right - 420); });
+    for (double y = head.yMin;; y = std::min(head.yMax, y + 5)) {
+      for (double x = head.xMin;; x = std::min(head.xMax, x + 5)) {
+        bath.rinse_at(x, y);
+        if (x >= head.xMax) break;
+      }
+      if (y >= head.yMax) break;
+    }
+    std::ostringstream left;
+    for (const auto& [cell, puff] : bath.foam) left << " " << cell.first << "," << cell.second;
+    EXPECT_TRUE(bath.foam.empty()) << "bath shower: its head reaches x " << head.xMin << ".." << head.xMax << ", y "
+                                   << head.yMin << ".." << head.yMax << "; of " << puffs << " cells it leaves"
+                                   << left.str();
+  }
+  {
+    auto& r = visit<BathroomRoom>(game_bathroom_def(), 2, {1, 2});
+    auto& toilet = open<ToiletMinigame>(r, 2);
+    const auto e = edges();
+    // A germ sits on a ring round the bowl at any angle; the narrowest is
+    // hit within its width.
+    double narrowest = 1e9;
+    for (int g = 1; g <= 5; ++g) narrowest = std::min(narrowest, germ_frame_width(g));
+    std::vector<Target> germs;
+    for (int deg = 0; deg < 360; deg += 5)
+      for (double rx : {65.0, 70.0})
+        for (double ry : {80.0, 85.0}) {
+          const double a = deg * M_PI / 180;
+          germs.push_back(reach::disc({e.cx + std::sin(a) * rx - 10, e.cy + std::cos(a) * ry - 25}, narrowest,
+                                      "germ at " + std::to_string(deg) + " degrees"));
+        }
+    check("toilet spray", *toilet.spray, {-25, -120}, germs);
+    next_tool(r);
+    check("toilet plunger", *toilet.plunger, {}, {reach::disc({e.cx - 5, e.cy + 35}, 25, "the bowl")});
+    next_tool(r);
+    std::vector<Target> stains;
+    for (int n = 1; n <= 6; ++n) {
+      auto st = std::dynamic_pointer_cast<pf::ImageNode>(item(toilet, "stain_" + std::to_string(n)));
+      ASSERT_TRUE(st);
+      stains.push_back(reach::zone({st->x, st->y}, st->width() / 2 + 30, st->height() / 2 + 40, "stain " + std::to_string(n)));
+    }
+    check("toilet brush", *toilet.brush, {-20, 50}, stains);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, Reach, testing::ValuesIn(screens()), screen_name);
+
+}  // namespace
+}  // namespace duster
