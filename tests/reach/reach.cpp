@@ -47,10 +47,9 @@ std::vector<pf::Point> drawn_extremes(const pf::Node& tool, const ScreenEdges& e
   return out;
 }
 
-pf::Bounds origin_reach(const pf::Node& tool, const ScreenEdges& e, const std::vector<pf::Point>& holds) {
-  // The screen in the coordinates the tool moves in (its parent's).
+pf::Bounds origin_reach(const pf::Node* frame, const ScreenEdges& e, const std::vector<pf::Point>& holds) {
   pf::Point tl{e.left, e.top}, br{e.right, e.bottom};
-  if (auto* p = tool.parent()) tl = p->contentToLocal(tl.x, tl.y), br = p->contentToLocal(br.x, br.y);
+  if (frame) tl = frame->contentToLocal(tl.x, tl.y), br = frame->contentToLocal(br.x, br.y);
   const double inf = std::numeric_limits<double>::infinity();
   pf::Bounds o{-inf, -inf, inf, inf};
   for (const auto& d : holds) {

@@ -26,10 +26,10 @@ namespace duster::reach {
 // every other hold on the picture.
 std::vector<pf::Point> drawn_extremes(const pf::Node& tool, const ScreenEdges& e);
 
-// Where the tool's origin can go, in its parent's coordinates, for every
-// hold of `holds` (each the origin less the finger once the tool is taken):
-// the finger anywhere on the screen.
-pf::Bounds origin_reach(const pf::Node& tool, const ScreenEdges& e, const std::vector<pf::Point>& holds);
+// Where the tool's origin can go for every hold of `holds` (each the origin
+// less the finger once the tool is taken, in the coordinates of the group
+// `frame` it moves in while held): the finger anywhere on the screen.
+pf::Bounds origin_reach(const pf::Node* frame, const ScreenEdges& e, const std::vector<pf::Point>& holds);
 
 // A place the working part must come to: within `r` of the box (strictly).
 struct Target {

@@ -95,35 +95,55 @@ class Reach : public RoomTest, public testing::WithParamInterface<Screen> {
   // at which the tool follows a finger that took it at the outermost points
   // of its picture on the screen, once any glide of the taking is over;
   // each hold is let go again and the tool left to come home.
-  std::vector<pf::Point> holds(pf::Node& tool) {
+  // `grip`, when given, is where else the child takes it: an invisible
+  // touch area (its corners). False when a tap where it lies did the work
+  // (it went where it goes: into another group).
+  bool holds(pf::Node& tool, std::vector<pf::Point>& out, const pf::Node*& frame, const pf::Node* grip = nullptr) {
     tool.parent()->toFront(&tool);  // over what it may overlap, as the child sees it
-    const auto points = reach::drawn_extremes(tool, edges());
-    EXPECT_EQ(points.size(), 4u) << "nothing of it shows";
     auto& in = rt->input();
-    std::vector<pf::Point> out;
-    const pf::Point home{tool.x, tool.y};
-    for (const auto& f : points) {
+    const auto* place = tool.parent();
+    const auto home = place->localToContent(tool.x, tool.y);
+    for (size_t k = 0; k < 4; ++k) {
+      std::vector<pf::Point> points;
+      if (grip) {
+        const auto b = grip->contentBounds();
+        points = {{b.xMin + 1, b.yMin + 1}, {b.xMax - 1, b.yMin + 1}, {b.xMin + 1, b.yMax - 1}, {b.xMax - 1, b.yMax - 1}};
+      } else {
+        points = reach::drawn_extremes(tool, edges());
+      }
+      EXPECT_EQ(points.size(), 4u) << "nothing of it shows";
+      if (points.size() != 4) return true;
+      const auto f = points[k];
       in.touch("began", f.x, f.y);
       h.advance(200);
       EXPECT_EQ(in.focus().get(), &tool) << "a finger at " << f.x << "," << f.y << " does not take it";
-      const auto at = tool.parent()->contentToLocal(f.x, f.y);
+      frame = tool.parent();  // what it moves in while held
+      const auto at = frame->contentToLocal(f.x, f.y);
       const pf::Point d{tool.x - at.x, tool.y - at.y};
       out.push_back(d);
       // Let go with the tool back at its place, where it works on nothing.
-      const auto back = tool.parent()->localToContent(home.x - d.x, home.y - d.y);
+      const pf::Point back{home.x - d.x, home.y - d.y};
       in.touch("moved", back.x, back.y);
       in.touch("ended", back.x, back.y);
       h.advance(600);
+      if (tool.parent() != place) return false;
     }
-    return out;
+    return true;
   }
   // Where the working part, `work` from the tool's origin, can go when the
   // tool is taken anywhere on its picture, its origin kept within the
-  // mini-game's `clamp`.
-  pf::Bounds working(pf::Node& tool, pf::Point work = {}, const std::function<void(pf::Bounds&)>& clamp = nullptr) {
-    auto o = reach::origin_reach(tool, edges(), holds(tool));
+  // mini-game's `clamp` (in the coordinates of what the tool moves in
+  // while held). Unset when it lies where a tap does its work already.
+  std::optional<pf::Bounds> working(pf::Node& tool, pf::Point work = {},
+                                    const std::function<void(pf::Bounds&)>& clamp = nullptr,
+                                    const pf::Node* grip = nullptr) {
+    std::vector<pf::Point> taken;
+    const pf::Node* frame = nullptr;
+    if (!holds(tool, taken, frame, grip)) return std::nullopt;
+    if (!frame) return pf::Bounds{};
+    auto o = reach::origin_reach(frame, edges(), taken);
     if (clamp) clamp(o);
-    return {o.xMin + work.x, o.yMin + work.y, o.xMax + work.x, o.yMax + work.y};
+    return pf::Bounds{o.xMin + work.x, o.yMin + work.y, o.xMax + work.x, o.yMax + work.y};
   }
   // At least `needed` of the targets within reach of `region`.
   void expect_reaches(const std::string& what, const pf::Bounds& region, const std::vector<Target>& targets,
@@ -141,13 +161,29 @@ class Reach : public RoomTest, public testing::WithParamInterface<Screen> {
           << ".." << miss[i].box.yMax << " within " << miss[i].r << ");";
     EXPECT_GE(share, needed - 1e-9) << why.str();
   }
-  void check(const std::string& what, pf::Node& tool, pf::Point work, const std::vector<Target>& targets) {
+  void check(const std::string& what, pf::Node& tool, pf::Point work, const std::vector<Target>& targets,
+             const pf::Node* grip = nullptr) {
     SCOPED_TRACE(what);
-    expect_reaches(what, working(tool, work), targets);
+    // Nothing to carry when a tap where it lies does the work.
+    if (auto region = working(tool, work, nullptr, grip)) expect_reaches(what, *region, targets);
+  }
+  // Takes `node` at its origin, lets the taking settle, brings the origin to
+  // `to` (its parent's coordinates) and lets go.
+  void drop(pf::Node& node, pf::Point to) {
+    auto& in = rt->input();
+    node.parent()->toFront(&node);
+    const auto p = node.parent()->localToContent(node.x, node.y);
+    in.touch("began", p.x, p.y);
+    h.advance(300);
+    const pf::Point f{p.x + to.x - node.x, p.y + to.y - node.y};
+    in.touch("moved", f.x, f.y);
+    h.frames(1);
+    in.touch("ended", f.x, f.y);
+    h.frames(1);
   }
   void check(const std::string& what, pf::Node& tool, const Doodle& d, pf::Point work) {
     SCOPED_TRACE(what);
-    expect_reaches(what, working(tool, work), dirt(d), d.progress_needed_factor.value_or(0.9));
+    expect_reaches(what, *working(tool, work), dirt(d), d.progress_needed_factor.value_or(0.9));
   }
 
  private:
@@ -161,11 +197,8 @@ TEST_P(Reach, Bathroom) {
     auto& r = visit<BathroomRoom>(game_bathroom_def(), 2, {1, 2});
     auto& bath = open<BathMinigame>(r, 1);
     const pf::Point rim{bath.bin->x, bath.bin->y - 50};
-    for (size_t i = 0; i < bath.trash.size(); ++i) {
-      auto& piece = *bath.trash[i];
-      if (bath.lift_for(piece.x, piece.y).inside) continue;  // a tap drops it in
-      check("bath trash " + std::to_string(i + 1), piece, {}, {reach::zone(rim, 40, 60, "the bin's rim")});
-    }
+    for (size_t i = 0; i < bath.trash.size(); ++i)
+      check("bath trash " + std::to_string(i + 1), *bath.trash[i], {}, {reach::zone(rim, 40, 60, "the bin's rim")});
     next_tool(r);
     check("bath mop", *bath.moco, *bath.doodles[1], {bath.moco->doodle_x, bath.moco->doodle_y});
     next_tool(r);
@@ -186,7 +219,7 @@ TEST_P(Reach, Bathroom) {
     bath.puffs = static_cast<int>(puffs);  // so that a hold let go does not finish it
     const double right = edges().right;
     SCOPED_TRACE("bath shower");
-    const auto head = working(*bath.shower, {}, [right](pf::Bounds& o) { o.xMin = std::max(o.xMin, right - 420); });
+    const auto head = *working(*bath.shower, {}, [right](pf::Bounds& o) { o.xMin = std::max(o.xMin, right - 420); });
     for (double y = head.yMin;; y = std::min(head.yMax, y + 5)) {
       for (double x = head.xMin;; x = std::min(head.xMax, x + 5)) {
         bath.rinse_at(x, y);
@@ -227,6 +260,60 @@ TEST_P(Reach, Bathroom) {
       stains.push_back(reach::zone({st->x, st->y}, st->width() / 2 + 30, st->height() / 2 + 40, "stain " + std::to_string(n)));
     }
     check("toilet brush", *toilet.brush, {-20, 50}, stains);
+  }
+  {
+    auto& r = visit<BathroomRoom>(game_bathroom_def(), 2, {2, 3});
+    auto& w = open<WashingMinigame>(r, 3);
+    for (size_t i = 0; i < w.heap.size(); ++i) {
+      const auto& b = *w.baskets[w.heap[i].kind].group;
+      check("washing garment " + std::to_string(i + 1), *w.heap[i].node, {},
+            {reach::zone({b.x, b.y - 20}, 50, 50, "its basket")});
+    }
+    for (auto& c : w.heap) {
+      const auto& b = *w.baskets[c.kind].group;
+      drop(*c.node, {b.x, b.y - 20});
+    }
+    h.advance(1500);
+    ASSERT_TRUE(w.washing_step);
+    for (const std::string kind : {"color", "white"}) {
+      auto& pile = *w.piles[kind];
+      check("washing " + kind + " pile", pile, {}, {reach::disc(w.washer_mouth(), 50, "the washer's mouth")},
+            item(w, "touch_pile_" + kind).get());
+      drop(pile, w.washer_mouth());
+      h.advance(500 + 500 + 500 + 100);  // into the drum, the drawer out
+      auto& bottle = *w.bottles[kind];
+      ASSERT_TRUE(bottle.ready);
+      const auto dp = w.drawer_point();
+      check("washing " + kind + " bottle", bottle, {}, {reach::zone({dp.x + 30, dp.y - 60}, 13, 40, "over the drawer")});
+      // Poured, washed and on the line.
+      auto& in = rt->input();
+      const auto p = bottle.parent()->localToContent(bottle.x, bottle.y);
+      in.touch("began", p.x, p.y);
+      h.advance(300);
+      const pf::Point f{p.x + dp.x + 30 - bottle.x, p.y + dp.y - 60 - bottle.y};
+      for (int t = 0; t < 60 * 10 && !bottle.done; ++t) {
+        in.touch("moved", f.x, f.y);
+        h.frames(1);
+      }
+      ASSERT_TRUE(bottle.done);
+      for (int t = 0; t < 60 * 5 && !w.washer->enabled; ++t) h.frames(1);
+      const auto bp = w.washer->button->parent()->localToContent(w.washer->button->x, w.washer->button->y);
+      h.tap(bp.x, bp.y);
+      h.advance(11500 + 1500);
+      for (size_t i = 0; i < w.washed.size(); ++i) {
+        auto& c = w.washed[i];
+        if (c.kind != kind) continue;
+        const auto& own = *w.silhouettes[kind][static_cast<size_t>(c.id - 1)];
+        check("washing " + kind + " washed " + std::to_string(c.id), *c.node, {},
+              {reach::zone({own.x, own.y + c.h - 20}, c.w / 2 + 20, c.h / 2 + 20, "its silhouette")});
+      }
+      for (auto& c : w.washed) {
+        if (c.kind != kind || c.done) continue;
+        const auto& own = *w.silhouettes[kind][static_cast<size_t>(c.id - 1)];
+        drop(*c.node, {own.x, own.y + c.h});
+      }
+      h.advance(1000);
+    }
   }
 }
 
