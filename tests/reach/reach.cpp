@@ -10,10 +10,10 @@ namespace duster::reach {
 
 namespace {
 
-void add_drawn(const pf::Node& n, const ScreenEdges& e, std::vector<pf::Point>& out, bool& any) {
+void add_drawn(const pf::Node& tool, const pf::Node& n, const ScreenEdges& e, std::vector<pf::Point>& out, bool& any) {
   if (!n.isVisible || n.alpha <= 0) return;
   if (const auto* g = dynamic_cast<const pf::Group*>(&n)) {
-    for (const auto& c : g->children()) add_drawn(*c, e, out, any);
+    for (const auto& c : g->children()) add_drawn(tool, *c, e, out, any);
     return;
   }
   const auto* img = dynamic_cast<const pf::ImageNode*>(&n);
@@ -28,6 +28,7 @@ void add_drawn(const pf::Node& n, const ScreenEdges& e, std::vector<pf::Point>& 
       const double lx = (px + 0.5) / sw * w - img->anchorX * w, ly = (py + 0.5) / sh * h - img->anchorY * h;
       const auto c = img->localToContent(lx, ly);
       if (c.x < e.left || c.x > e.right || c.y < e.top || c.y > e.bottom) continue;
+      if (!tool.hit(c.x, c.y)) continue;  // masked off: a finger there does not take it
       if (!any) out.assign(4, c);
       any = true;
       if (c.x < out[0].x) out[0] = c;
@@ -43,7 +44,7 @@ void add_drawn(const pf::Node& n, const ScreenEdges& e, std::vector<pf::Point>& 
 std::vector<pf::Point> drawn_extremes(const pf::Node& tool, const ScreenEdges& e) {
   std::vector<pf::Point> out;
   bool any = false;
-  add_drawn(tool, e, out, any);
+  add_drawn(tool, tool, e, out, any);
   return out;
 }
 

@@ -7,6 +7,13 @@
 #include <sstream>
 
 #include "core/overlay.h"
+#include "rooms/attic/attic.h"
+#include "rooms/bedroom/game_bedroom.h"
+#include "rooms/garage/car_wash.h"
+#include "rooms/garage/game_garage.h"
+#include "rooms/garden/garden.h"
+#include "rooms/kitchen/kitchen.h"
+#include "rooms/livingroom/game_livingroom.h"
 #include "rooms/bathroom/bath.h"
 #include "rooms/bathroom/game_bathroom.h"
 #include "rooms/bathroom/toilet.h"
@@ -136,12 +143,14 @@ class Reach : public RoomTest, public testing::WithParamInterface<Screen> {
   // while held). Unset when it lies where a tap does its work already.
   std::optional<pf::Bounds> working(pf::Node& tool, pf::Point work = {},
                                     const std::function<void(pf::Bounds&)>& clamp = nullptr,
-                                    const pf::Node* grip = nullptr) {
+                                    const pf::Node* grip = nullptr, std::optional<double> finger_top = std::nullopt) {
     std::vector<pf::Point> taken;
     const pf::Node* frame = nullptr;
     if (!holds(tool, taken, frame, grip)) return std::nullopt;
     if (!frame) return pf::Bounds{};
-    auto o = reach::origin_reach(frame, edges(), taken);
+    auto e = edges();
+    if (finger_top) e.top = std::max(e.top, *finger_top);  // the mini-game reads the finger no higher
+    auto o = reach::origin_reach(frame, e, taken);
     if (clamp) clamp(o);
     return pf::Bounds{o.xMin + work.x, o.yMin + work.y, o.xMax + work.x, o.yMax + work.y};
   }
@@ -184,6 +193,13 @@ class Reach : public RoomTest, public testing::WithParamInterface<Screen> {
   void check(const std::string& what, pf::Node& tool, const Doodle& d, pf::Point work) {
     SCOPED_TRACE(what);
     expect_reaches(what, *working(tool, work), dirt(d), d.progress_needed_factor.value_or(0.9));
+  }
+  // A tool that works under the finger that holds it reaches the screen
+  // (in the coordinates of what it moves in), wherever it is held.
+  pf::Bounds under_hand(const pf::Node& tool) {
+    const auto e = edges();
+    const auto tl = tool.parent()->contentToLocal(e.left, e.top), br = tool.parent()->contentToLocal(e.right, e.bottom);
+    return {tl.x, tl.y, br.x, br.y};
   }
 
  private:
@@ -313,6 +329,238 @@ TEST_P(Reach, Bathroom) {
         drop(*c.node, {own.x, own.y + c.h});
       }
       h.advance(1000);
+    }
+  }
+}
+
+// --- The attic and the bedroom ---
+
+TEST_P(Reach, Attic) {
+  {
+    auto& r = visit<Attic>(game_attic_def(), 1, {2, 3});
+    h.advance(600);
+    // The duster wipes with its head, 25 right of and 60 above its origin.
+    check("attic duster", *r.mistletoe, *std::dynamic_pointer_cast<Doodle>(item(r, "doodle")), {25, -60});
+    r.mistletoe->done = true;
+    std::dynamic_pointer_cast<Doodle>(item(r, "doodle"))->remove();
+    r.items.erase(key("doodle"));
+    for (const char* s : {"sign_2", "sign_3"}) item(r, s)->isVisible = true;
+    auto& telescope = open<Telescope>(r, 2);
+    expect_reaches("telescope towel", under_hand(*telescope.towel), dirt(*telescope.lens), 0.9);
+  }
+  {
+    auto& r = visit<Attic>(game_attic_def(), 1, {2, 3});
+    r.mistletoe->done = true;
+    std::dynamic_pointer_cast<Doodle>(item(r, "doodle"))->remove();
+    r.items.erase(key("doodle"));
+    for (const char* s : {"sign_2", "sign_3"}) item(r, s)->isVisible = true;
+    auto& chest = open<Chest>(r, 3);
+    auto hole = chest.groups["keyhole"];
+    // The key's tip is 30 above its origin once it has turned upright.
+    check("chest key", *item(chest, "key_" + std::to_string(chest.key_id)), {0, -30},
+          {reach::disc({hole->x, hole->y}, 25, "the keyhole")});
+  }
+}
+
+TEST_P(Reach, Bedroom) {
+  auto& r = visit<BedroomRoom>(game_bedroom_def(), 7, {});
+  h.advance(600);
+  for (int k = 1; k <= 3; ++k) {
+    auto tool = std::dynamic_pointer_cast<BedroomTool>(r.tool_named(r.tools[static_cast<size_t>(k - 1)]));
+    ASSERT_TRUE(tool);
+    const auto& d = *std::dynamic_pointer_cast<Doodle>(item(r, "doodle_" + std::to_string(k)));
+    const std::string what = "bedroom " + r.tools[static_cast<size_t>(k - 1)];
+    if (tool->under_hand)
+      expect_reaches(what, under_hand(*tool), dirt(d), d.progress_needed_factor.value_or(0.9));
+    else
+      check(what, *tool, d, {tool->doodle_x, tool->doodle_y});
+    if (k < 3) next_tool(r);
+  }
+}
+
+// --- The garage, the garden, the kitchen, the living room ---
+
+TEST_P(Reach, Garage) {
+  auto& r = visit<GarageRoom>(game_garage_def(), 3, {2, 3});
+  auto& wash = open<CarWashMinigame>(r, 3);
+  check("car wash sponge", *wash.sponge, *wash.mud, {});
+  next_tool(r);
+  // A blob in every cell of the foam's outline, then the hose's own wash
+  // from every place its origin reaches (never left of R - 460).
+  for (double y = -40; y <= 400; y += 4)
+    for (double x = -120; x <= 620; x += 4) {
+      const auto c = CarWashMinigame::cell_of(x, y);
+      if (pointInPolygons(wash.foam_area, {x - wash.car_centre.x, y - wash.car_centre.y}) && wash.in_grid(c) &&
+          !wash.car_foam_grid.count(c))
+        wash.car_foam_grid[c] = app->rt.display().new_group(wash.layers["foam"].get());
+    }
+  const size_t blobs = wash.car_foam_grid.size();
+  wash.foam_count = static_cast<int>(blobs);
+  const double right = edges().right;
+  {
+    SCOPED_TRACE("car wash hose");
+    const auto o = *working(*wash.hose, {}, [right](pf::Bounds& b) { b.xMin = std::max(b.xMin, right - 460); });
+    for (double y = o.yMin;; y = std::min(o.yMax, y + 5)) {
+      for (double x = o.xMin;; x = std::min(o.xMax, x + 5)) {
+        wash.wash_at(x, y);
+        if (x >= o.xMax) break;
+      }
+      if (y >= o.yMax) break;
+    }
+    std::ostringstream left;
+    for (const auto& [cell, blob] : wash.car_foam_grid) left << " " << cell.first << "," << cell.second;
+    EXPECT_TRUE(wash.car_foam_grid.empty()) << "its origin reaches x " << o.xMin << ".." << o.xMax << ", y " << o.yMin
+                                            << ".." << o.yMax << "; of " << blobs << " cells it leaves" << left.str();
+  }
+  wash.hose->progress = wash.hose->progress_needed = 0;
+  next_tool(r);
+  std::vector<Target> scratches;
+  for (const auto& g : wash.scratches) scratches.push_back(reach::disc({g->x, g->y}, 10, "a scratch"));
+  check("car wash hammer", *wash.hammer, {-55, -60 + wash.shift}, scratches);
+  next_tool(r);
+  check("car wash cloth", *wash.cloth, *wash.stains, {});
+}
+
+TEST_P(Reach, Garden) {
+  {
+    auto& r = visit<GardenRoom>(game_garden_def(), 4, {2, 3});
+    auto& dog = open<DogHouseMinigame>(r, 3);
+    check("dog house broom", *dog.brum, {-45, 90},
+          {reach::disc({dog.web_1->x, dog.web_1->y}, 45, "web 1"), reach::disc({dog.web_2->x, dog.web_2->y}, 45, "web 2")});
+    next_tool(r);
+    // Pouring: 30 left of the bowl's centre within 40, 60 to 160 above it.
+    const double bx = dog.dish_group->x, by = dog.dish_group->y;
+    check("dog house can", *dog.can, {}, {reach::zone({bx + 30, by - 110}, 40, 50, "over the bowl")});
+  }
+  {
+    auto& r = visit<GardenRoom>(game_garden_def(), 4, {2, 3});
+    auto& hedge = open<HedgerowMinigame>(r, 2);
+    std::vector<Target> parts;
+    for (int i = 1; i <= 10; ++i)
+      for (int row = 1; row <= 4; ++row)
+        if (auto& part = hedge.bush[static_cast<size_t>(i)][static_cast<size_t>(row)])
+          parts.push_back(reach::zone({part->x, cut_line(*part)}, 30, 30,
+                                      "bush " + std::to_string(i) + " row " + std::to_string(row)));
+    check("hedgerow scissors", *hedge.scissors, {}, parts);
+    next_tool(r);
+    check("hedgerow rakes", *hedge.rakes, *hedge.grass, {-10, 80});
+    next_tool(r);
+    std::vector<Target> holes;
+    for (const auto& h : hedge.holes) holes.push_back(reach::disc({h.group->x, h.group->y}, 30, "a hole"));
+    check("hedgerow shovel", *hedge.shovel, {-30, 130}, holes);
+  }
+}
+
+TEST_P(Reach, Kitchen) {
+  {
+    auto& r = visit<KitchenRoom>(game_kitchen_def(), 5, {1, 2});
+    auto& fridge = open<FridgeMinigame>(r, 1);
+    const auto box = fridge.hammer_box();
+    check("fridge hammer", *fridge.hammer, {-73, -30},
+          {{{box.xMin, box.yMin, box.xMax, box.yMax}, 0, "the ice's inner box"}});
+    next_tool(r);
+    std::vector<Target> ice;
+    for (size_t b = 1; b <= 3; ++b) {
+      auto img = std::dynamic_pointer_cast<pf::ImageNode>(fridge.ice[b].front());
+      ice.push_back(reach::zone({img->x, img->y}, 0.45 * img->width(), 0.45 * img->height(), "ice block " + std::to_string(b)));
+    }
+    check("fridge fan", *fridge.fan, {-80, -50}, ice);
+    next_tool(r);
+    std::vector<Target> puddles;
+    for (size_t p = 1; p <= 3; ++p) {
+      auto img = std::dynamic_pointer_cast<pf::ImageNode>(fridge.puddles[p]);
+      puddles.push_back(reach::zone({img->x, img->y}, img->width() / 2 + 20, img->height() / 2 + 30, "puddle " + std::to_string(p)));
+    }
+    expect_reaches("fridge towel", under_hand(*fridge.towel), puddles);
+  }
+  {
+    auto& r = visit<KitchenRoom>(game_kitchen_def(), 5, {1, 2});
+    auto& fridge = open<FridgeMinigame>(r, 1);
+    for (int k = 0; k < 4; ++k) next_tool(r);  // the basket done, the door shut
+    fridge.layers["fridge"]->alpha = 0;
+    fridge.door_closed->alpha = 1;
+    // The towel wipes 25 right of and 60 above its origin, in the door's
+    // coordinates.
+    std::vector<Target> stains;
+    for (size_t j = 1; j <= 4; ++j) {
+      auto img = std::dynamic_pointer_cast<pf::ImageNode>(fridge.door_stains[j]);
+      if (!img) continue;
+      const auto c = fridge.door_closed->localToContent(img->x, img->y);
+      const auto c1 = fridge.door_closed->localToContent(img->x + 1, img->y);
+      const double k = c1.x - c.x;  // the door's scale on the screen
+      stains.push_back(reach::zone(fridge.layers["front"]->contentToLocal(c.x, c.y), (0.4 * img->width() + 20) * k,
+                                   (0.4 * img->height() + 30) * k, "door stain " + std::to_string(j)));
+    }
+    if (!stains.empty()) check("fridge door towel", *fridge.towel2, {25, -60}, stains);
+  }
+  {
+    auto& r = visit<KitchenRoom>(game_kitchen_def(), 5, {2, 3});
+    auto& table = open<TableMinigame>(r, 3);
+    next_tool(r);  // the plates done: the towel
+    std::vector<Target> stains;
+    for (const auto& st : table.stains) {
+      auto img = std::dynamic_pointer_cast<pf::ImageNode>(st);
+      const auto c = table.table_layer->localToContent(img->x, img->y);
+      stains.push_back(reach::zone(table.layers["front"]->contentToLocal(c.x, c.y), img->width() / 2 + 20,
+                                   img->height() / 2 + 30, "table stain"));
+    }
+    check("table towel", *table.towel, {}, stains);
+  }
+  {
+    auto& r = visit<KitchenRoom>(game_kitchen_def(), 5, {2, 3});
+    auto& sink = open<SinkMinigame>(r, 2);
+    h.advance(1000);  // the first dish in
+    auto dish = sink.current_dish();
+    ASSERT_TRUE(dish);
+    auto dirt = std::dynamic_pointer_cast<pf::ImageNode>(dish->stain);
+    const auto c = dish->localToContent(dirt->x, dirt->y);
+    const auto at = sink.sponge->parent()->contentToLocal(c.x, c.y);
+    SCOPED_TRACE("sink sponge");
+    // It scrubs 30 left of and 40 above its origin; the finger counts no
+    // higher than 70.
+    if (auto region = working(*sink.sponge, {-30, -40}, nullptr, nullptr, 70.0))
+      expect_reaches("sink sponge", *region,
+                     {reach::zone(at, dirt->width() / 2 + 20, dirt->height() / 2 + 30, "the dish's dirt")});
+  }
+}
+
+TEST_P(Reach, LivingRoom) {
+  {
+    auto& r = visit<LivingRoom>(game_livingroom_def(), 6, {1, 2});
+    h.advance(1000 + 500 + 100);  // the towel slides in
+    check("living room towel", *r.towel, *std::dynamic_pointer_cast<Doodle>(item(r, "doodle")), {});
+  }
+  auto end_towel = [&](LivingRoom& r) {
+    r.towel->done = true;
+    std::dynamic_pointer_cast<Doodle>(item(r, "doodle"))->remove();
+    r.items.erase(key("doodle"));
+    for (const char* s : {"sign_1", "sign_2", "sign_3"})
+      if (auto sign = item(r, s)) sign->isVisible = true;
+  };
+  {
+    auto& r = visit<LivingRoom>(game_livingroom_def(), 6, {1, 2});
+    end_towel(r);
+    auto& fire = open<FireplaceMinigame>(r, 1);
+    h.advance(1000);  // the logs' menu in
+    for (auto& log : fire.logs) {
+      const int n = log->data.value("id", 0);
+      const auto at = r.log_offset(n);
+      check("fireplace log " + std::to_string(n), *log, {},
+            {reach::zone({fire.fire_centre.x + at.x - fire.menu->x, fire.fire_centre.y + at.y - fire.menu->y}, 76.0 / 2,
+                         79.0 / 2, "its outline")});
+    }
+  }
+  {
+    auto& r = visit<LivingRoom>(game_livingroom_def(), 6, {1, 2});
+    end_towel(r);
+    auto& clock = open<ClockMinigame>(r, 2);
+    h.advance(1000);
+    for (auto& wheel : clock.wheels) {
+      const int w = wheel->data.value("id", 1);
+      const double half = kWheelSizes[w - 1] / 2;
+      const auto at = clock.silhouette(w);
+      check("clock wheel " + std::to_string(w), *wheel, {},
+            {reach::zone({at.x - clock.menu->x, at.y - clock.menu->y}, half, half, "its silhouette")});
     }
   }
 }
