@@ -11,6 +11,7 @@ namespace duster {
 
 class BathroomTest : public RoomTest {
  public:
+  explicit BathroomTest(pf::test::HarnessOptions options = {}) : RoomTest(options) {}
   BathroomRoom& enter_bathroom(std::optional<std::vector<int>> wished) {
     boot();
     if (wished) customer_wants(2, *wished);

@@ -66,17 +66,23 @@ void Harness::tap(double x, double y) {
   runtime_->input().touch("ended", x, y);
 }
 
-void Harness::drag(const std::vector<Point>& path, double duration_ms) {
-  if (path.empty()) return;
+void Harness::drag(const std::vector<Point>& path, double duration_ms) { drag_until(path, duration_ms, nullptr); }
+
+double Harness::drag_until(const std::vector<Point>& path, double duration_ms, const std::function<bool()>& done) {
+  if (path.empty()) return 0;
   Input& in = runtime_->input();
   in.touch("began", path.front().x, path.front().y);
   const int n = std::max(1, static_cast<int>(std::ceil(duration_ms / Clock::kFrameMs - 1e-9)));
-  for (int i = 1; i <= n; ++i) {
+  Point p = path.front();
+  int i = 1;
+  for (; i <= n; ++i) {
     frames(1);
-    const Point p = point_along(path, static_cast<double>(i) / n);
+    p = point_along(path, static_cast<double>(i) / n);
     in.touch("moved", p.x, p.y);
+    if (done && done()) break;
   }
-  in.touch("ended", path.back().x, path.back().y);
+  in.touch("ended", p.x, p.y);
+  return std::min(i, n) * Clock::kFrameMs;
 }
 
 bool Harness::key(const std::string& name) {
