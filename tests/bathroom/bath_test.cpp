@@ -144,7 +144,7 @@ TEST_P(BathByHand, HeldByItsHeadTheShowerRinsesTheWholeTub) {
   for (BathTool* tool : {game.moco.get(), game.sponge.get()}) {
     auto& dirt = *game.doodles[tool->id];
     const auto at = tool->parent()->localToContent(tool->x, tool->y);
-    const double ms = scrub(at, {tool->doodle_x, tool->doodle_y}, dirt_box(dirt), kPatienceMs,
+    const double ms = scrub(at, {tool->doodle_x, tool->doodle_y}, {dirt_box(dirt)}, kPatienceMs,
                             [&] { return dirt.progress >= 1; });
     EXPECT_LT(ms, kPatienceMs) << "tool " << tool->id;
     h.advance(700);
@@ -173,7 +173,7 @@ TEST_P(BathByHand, HeldByItsHeadTheShowerRinsesTheWholeTub) {
   // above it to 10 below: the child sweeps the head so that it falls on the
   // foam.
   auto& s = *game.shower;
-  const double ms = scrub({s.x, s.y + GetParam().grip_dy}, {-140, -35 - GetParam().grip_dy}, foam, kPatienceMs,
+  const double ms = scrub({s.x, s.y + GetParam().grip_dy}, {-140, -35 - GetParam().grip_dy}, {foam}, kPatienceMs,
                           [&] { return s.progress >= game.puffs; });
   EXPECT_LT(ms, kPatienceMs);
   EXPECT_EQ(s.progress, game.puffs) << game.foam.size() << " puffs left";

@@ -6,7 +6,6 @@
 #include <set>
 #include <sstream>
 
-#include "core/overlay.h"
 #include "rooms/attic/attic.h"
 #include "rooms/bedroom/game_bedroom.h"
 #include "rooms/garage/car_wash.h"
@@ -20,7 +19,7 @@
 #include "rooms/bathroom/washing.h"
 #include "rooms/room_scene.h"
 #include "tests/reach/reach.h"
-#include "tests/shell3/room_fixture.h"
+#include "tests/reach/visits.h"
 
 namespace duster {
 namespace {
@@ -49,41 +48,9 @@ std::string screen_name(const testing::TestParamInfo<Screen>& i) {
   return n;
 }
 
-class Reach : public RoomTest, public testing::WithParamInterface<Screen> {
+class Reach : public Visits, public testing::WithParamInterface<Screen> {
  public:
-  Reach() : RoomTest({.width = GetParam().w, .height = GetParam().h, .device_profile = GetParam().profile}) {}
-
-  // A fresh visit of the room for a customer who wants `wished`.
-  template <class R>
-  R& visit(const RoomSceneDef& def, int room_id, std::vector<int> wished) {
-    if (app) reset_app();
-    boot();
-    if (!overlay_) install_overlay(*app), overlay_ = true;
-    customer_wants(room_id, wished);
-    register_scenes(*app);
-    room_scene = "game_" + def.room;
-    register_room(*app, def);
-    rt->scenes().go_to(room_scene);
-    auto* s = dynamic_cast<RoomScene*>(rt->scenes().scene(room_scene));
-    return *dynamic_cast<R*>(s->get_game_handle());
-  }
-  // Opens mini-game `id` once its sign is up and waits for its fade-in and
-  // its first tool.
-  template <class G>
-  G& open(Room& r, int id) {
-    h.advance(1500);
-    tap(*item(r, "touch_" + std::to_string(id)));
-    h.advance(1100 + 600);
-    return *std::dynamic_pointer_cast<G>(r.scene.lock());
-  }
-  // The stage's next tool slid in, the one in use counted done.
-  void next_tool(Room& r) {
-    if (auto s = r.scene.lock(); s && s->curr_tool && *s->curr_tool <= static_cast<int>(s->tools.size()))
-      if (auto t = std::dynamic_pointer_cast<Tool>(s->tool_named(s->tools[static_cast<size_t>(*s->curr_tool - 1)])))
-        t->done = true;
-    r.next_tool();
-    h.advance(600);
-  }
+  Reach() : Visits({.width = GetParam().w, .height = GetParam().h, .device_profile = GetParam().profile}) {}
 
   ScreenEdges edges() { return screen_edges(*app); }
 
@@ -176,20 +143,6 @@ class Reach : public RoomTest, public testing::WithParamInterface<Screen> {
     // Nothing to carry when a tap where it lies does the work.
     if (auto region = working(tool, work, nullptr, grip)) expect_reaches(what, *region, targets);
   }
-  // Takes `node` at its origin, lets the taking settle, brings the origin to
-  // `to` (its parent's coordinates) and lets go.
-  void drop(pf::Node& node, pf::Point to) {
-    auto& in = rt->input();
-    node.parent()->toFront(&node);
-    const auto p = node.parent()->localToContent(node.x, node.y);
-    in.touch("began", p.x, p.y);
-    h.advance(300);
-    const pf::Point f{p.x + to.x - node.x, p.y + to.y - node.y};
-    in.touch("moved", f.x, f.y);
-    h.frames(1);
-    in.touch("ended", f.x, f.y);
-    h.frames(1);
-  }
   void check(const std::string& what, pf::Node& tool, const Doodle& d, pf::Point work) {
     SCOPED_TRACE(what);
     expect_reaches(what, *working(tool, work), dirt(d), d.progress_needed_factor.value_or(0.9));
@@ -201,9 +154,6 @@ class Reach : public RoomTest, public testing::WithParamInterface<Screen> {
     const auto tl = tool.parent()->contentToLocal(e.left, e.top), br = tool.parent()->contentToLocal(e.right, e.bottom);
     return {tl.x, tl.y, br.x, br.y};
   }
-
- private:
-  bool overlay_ = false;
 };
 
 // --- The bathroom ---

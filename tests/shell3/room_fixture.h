@@ -293,14 +293,21 @@ class RoomTest : public ::testing::Test {
     return b;
   }
   // A child's scrub with the tool taken at `grip` (content points), its
-  // working part `work` from the finger, over `area` (the working part's
-  // targets; the finger stays on the screen), until `done` or
-  // `patience_ms` run out. Answers how long the finger was down.
-  double scrub(pf::Point grip, pf::Point work, pf::Bounds area, double patience_ms, const std::function<bool()>& done) {
+  // working part `work` from the finger, over each of `areas` in turn for
+  // an equal share of the time (the working part's targets; the finger
+  // stays on the screen), in one touch until `done` or `patience_ms` run
+  // out. Answers how long the finger was down.
+  double scrub(pf::Point grip, pf::Point work, const std::vector<pf::Bounds>& areas, double patience_ms,
+               const std::function<bool()>& done) {
     const auto e = screen_edges(*app);
-    const pf::Bounds finger{std::max(e.left, area.xMin - work.x), std::max(e.top, area.yMin - work.y),
-                            std::min(e.right, area.xMax - work.x), std::min(e.bottom, area.yMax - work.y)};
-    auto stroke = pf::test::scrub_stroke(grip, finger, patience_ms);
+    pf::test::Stroke stroke{{grip}, 0};
+    for (const auto& area : areas) {
+      const pf::Bounds finger{std::max(e.left, area.xMin - work.x), std::max(e.top, area.yMin - work.y),
+                              std::min(e.right, area.xMax - work.x), std::min(e.bottom, area.yMax - work.y)};
+      const auto part = pf::test::scrub_stroke(stroke.points.back(), finger, patience_ms / areas.size());
+      stroke.points.insert(stroke.points.end(), part.points.begin() + 1, part.points.end());
+      stroke.ms += part.ms;
+    }
     for (auto& p : stroke.points)  // no finger beyond the screen's edge
       p = {std::clamp(p.x, e.left, e.right), std::clamp(p.y, e.top, e.bottom)};
     return h.drag_until(stroke.points, stroke.ms, done);
