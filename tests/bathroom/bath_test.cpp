@@ -151,20 +151,7 @@ TEST_P(BathByHand, HeldByItsHeadTheShowerRinsesTheWholeTub) {
     EXPECT_TRUE(tool->done) << "tool " << tool->id;
   }
   ASSERT_GT(game.puffs, 10);
-  // Rubbed into the tub's every corner, the sponge leaves foam in each cell
-  // a puff can take (up to 20 points off the sponge in the tub).
-  const auto& tub = r.geo.polygon("tub_polygon");
-  for (double y = -20; y <= 340; y += 2)
-    for (double x = -120; x <= 420; x += 2)
-      if (pointInPolygon(tub, {x, y}))
-        for (double dy : {-20.0, 0.0, 20.0})
-          for (double dx : {-20.0, 0.0, 20.0})
-            if (!game.foam.count(BathMinigame::cell_of(x + dx, y + dy))) {
-              auto puff = rt->display().new_image(game.layers["middle"].get(), "images/particles/bubbles_foam.png", 40, 37);
-              puff->x = x + dx, puff->y = y + dy;
-              game.foam[BathMinigame::cell_of(x + dx, y + dy)] = puff;
-              ++game.puffs;
-            }
+  foam_the_whole_tub(game, r, rt->display());  // rubbed into the tub's every corner
   pf::Bounds foam{1e9, 1e9, -1e9, -1e9};
   for (const auto& [cell, puff] : game.foam)
     foam = {std::min(foam.xMin, puff->x), std::min(foam.yMin, puff->y), std::max(foam.xMax, puff->x),

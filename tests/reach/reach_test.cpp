@@ -3,21 +3,21 @@
 // (and the phone's own wide one): a table of what each tool's working part
 // can reach (reach.h) against where its targets lie.
 #include <cmath>
-#include <set>
 #include <sstream>
 
 #include "rooms/attic/attic.h"
+#include "rooms/bathroom/bath.h"
+#include "rooms/bathroom/game_bathroom.h"
+#include "rooms/bathroom/toilet.h"
+#include "rooms/bathroom/washing.h"
 #include "rooms/bedroom/game_bedroom.h"
 #include "rooms/garage/car_wash.h"
 #include "rooms/garage/game_garage.h"
 #include "rooms/garden/garden.h"
 #include "rooms/kitchen/kitchen.h"
 #include "rooms/livingroom/game_livingroom.h"
-#include "rooms/bathroom/bath.h"
-#include "rooms/bathroom/game_bathroom.h"
-#include "rooms/bathroom/toilet.h"
-#include "rooms/bathroom/washing.h"
 #include "rooms/room_scene.h"
+#include "tests/bathroom/bathroom_fixture.h"
 #include "tests/reach/reach.h"
 #include "tests/reach/visits.h"
 
@@ -143,6 +143,27 @@ class Reach : public Visits, public testing::WithParamInterface<Screen> {
     // Nothing to carry when a tap where it lies does the work.
     if (auto region = working(tool, work, nullptr, grip)) expect_reaches(what, *region, targets);
   }
+  // A rinsing tool run by the mini-game's own rinse (`rinse_at`, the cells
+  // about its origin) from every place its origin reaches (5 points apart,
+  // the box's edges too): it must leave none of the `cells`.
+  template <class Cells>
+  void expect_rinsed(const std::string& what, pf::Node& tool, const std::function<void(pf::Bounds&)>& clamp,
+                     const std::function<void(double, double)>& rinse_at, const Cells& cells) {
+    SCOPED_TRACE(what);
+    const size_t before = cells.size();
+    const auto o = *working(tool, {}, clamp);
+    for (double y = o.yMin;; y = std::min(o.yMax, y + 5)) {
+      for (double x = o.xMin;; x = std::min(o.xMax, x + 5)) {
+        rinse_at(x, y);
+        if (x >= o.xMax) break;
+      }
+      if (y >= o.yMax) break;
+    }
+    std::ostringstream left;
+    for (const auto& [cell, node] : cells) left << " " << cell.first << "," << cell.second;
+    EXPECT_TRUE(cells.empty()) << "its origin reaches x " << o.xMin << ".." << o.xMax << ", y " << o.yMin << ".."
+                               << o.yMax << "; of " << before << " cells it leaves" << left.str();
+  }
   void check(const std::string& what, pf::Node& tool, const Doodle& d, pf::Point work) {
     SCOPED_TRACE(what);
     expect_reaches(what, *working(tool, work), dirt(d), d.progress_needed_factor.value_or(0.9));
@@ -170,34 +191,12 @@ TEST_P(Reach, Bathroom) {
     next_tool(r);
     check("bath sponge", *bath.sponge, *bath.doodles[2], {bath.sponge->doodle_x, bath.sponge->doodle_y});
     next_tool(r);
-    // A puff in every cell one can take (the sponge anywhere in the tub,
-    // the puff up to 20 points off), then the shower's own rinse from every
-    // place its head reaches (the far right of the screen kept for it).
-    const auto& tub = r.geo.polygon("tub_polygon");
-    for (double y = -20; y <= 340; y += 2)
-      for (double x = -120; x <= 420; x += 2)
-        if (pointInPolygon(tub, {x, y}))
-          for (double dy : {-20.0, 0.0, 20.0})
-            for (double dx : {-20.0, 0.0, 20.0})
-              if (!bath.foam.count(BathMinigame::cell_of(x + dx, y + dy)))
-                bath.foam[BathMinigame::cell_of(x + dx, y + dy)] = app->rt.display().new_group(bath.layers["middle"].get());
-    const size_t puffs = bath.foam.size();
-    bath.puffs = static_cast<int>(puffs);  // so that a hold let go does not finish it
+    // Foam in every cell a puff can take, then the shower's own rinse from
+    // every place its head reaches (the far right of the screen kept for it).
+    foam_the_whole_tub(bath, r, app->rt.display());
     const double right = edges().right;
-    SCOPED_TRACE("bath shower");
-    const auto head = *working(*bath.shower, {}, [right](pf::Bounds& o) { o.xMin = std::max(o.xMin, right - 420); });
-    for (double y = head.yMin;; y = std::min(head.yMax, y + 5)) {
-      for (double x = head.xMin;; x = std::min(head.xMax, x + 5)) {
-        bath.rinse_at(x, y);
-        if (x >= head.xMax) break;
-      }
-      if (y >= head.yMax) break;
-    }
-    std::ostringstream left;
-    for (const auto& [cell, puff] : bath.foam) left << " " << cell.first << "," << cell.second;
-    EXPECT_TRUE(bath.foam.empty()) << "bath shower: its head reaches x " << head.xMin << ".." << head.xMax << ", y "
-                                   << head.yMin << ".." << head.yMax << "; of " << puffs << " cells it leaves"
-                                   << left.str();
+    expect_rinsed("bath shower", *bath.shower, [right](pf::Bounds& o) { o.xMin = std::max(o.xMin, right - 420); },
+                  [&](double x, double y) { bath.rinse_at(x, y); }, bath.foam);
   }
   {
     auto& r = visit<BathroomRoom>(game_bathroom_def(), 2, {1, 2});
@@ -336,7 +335,7 @@ TEST_P(Reach, Garage) {
   check("car wash sponge", *wash.sponge, *wash.mud, {});
   next_tool(r);
   // A blob in every cell of the foam's outline, then the hose's own wash
-  // from every place its origin reaches (never left of R - 460).
+  // from every place its nozzle reaches (never left of R - 460).
   for (double y = -40; y <= 400; y += 4)
     for (double x = -120; x <= 620; x += 4) {
       const auto c = CarWashMinigame::cell_of(x, y);
@@ -344,24 +343,10 @@ TEST_P(Reach, Garage) {
           !wash.car_foam_grid.count(c))
         wash.car_foam_grid[c] = app->rt.display().new_group(wash.layers["foam"].get());
     }
-  const size_t blobs = wash.car_foam_grid.size();
-  wash.foam_count = static_cast<int>(blobs);
+  wash.foam_count = static_cast<int>(wash.car_foam_grid.size());
   const double right = edges().right;
-  {
-    SCOPED_TRACE("car wash hose");
-    const auto o = *working(*wash.hose, {}, [right](pf::Bounds& b) { b.xMin = std::max(b.xMin, right - 460); });
-    for (double y = o.yMin;; y = std::min(o.yMax, y + 5)) {
-      for (double x = o.xMin;; x = std::min(o.xMax, x + 5)) {
-        wash.wash_at(x, y);
-        if (x >= o.xMax) break;
-      }
-      if (y >= o.yMax) break;
-    }
-    std::ostringstream left;
-    for (const auto& [cell, blob] : wash.car_foam_grid) left << " " << cell.first << "," << cell.second;
-    EXPECT_TRUE(wash.car_foam_grid.empty()) << "its origin reaches x " << o.xMin << ".." << o.xMax << ", y " << o.yMin
-                                            << ".." << o.yMax << "; of " << blobs << " cells it leaves" << left.str();
-  }
+  expect_rinsed("car wash hose", *wash.hose, [right](pf::Bounds& o) { o.xMin = std::max(o.xMin, right - 460); },
+                [&](double x, double y) { wash.wash_at(x, y); }, wash.car_foam_grid);
   wash.hose->progress = wash.hose->progress_needed = 0;
   next_tool(r);
   std::vector<Target> scratches;
