@@ -54,3 +54,22 @@ function(duster_tests_binary)
     DUSTER_SOURCE_DIR=${CMAKE_SOURCE_DIR} DUSTER_BUILD_DIR=${CMAKE_BINARY_DIR})
   gtest_discover_tests(duster_tests DISCOVERY_TIMEOUT 120 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()
+
+# duster_game_time_timeout(TEST MS): the time-out of a test that plays the
+# game binary for MS ms of game time. Headless, the binary steps its frames
+# back to back, well faster than the clock; however loaded the machine, the
+# run's own game time and a minute more bound it.
+function(duster_game_time_timeout test ms)
+  math(EXPR secs "(${ms} + 999) / 1000 + 60")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${secs})
+endfunction()
+
+# duster_script_run_for(SCRIPT VAR): the game time, in ms, that a script's
+# header asks for ("--run-for MS").
+function(duster_script_run_for script var)
+  file(STRINGS ${script} lines REGEX "--run-for [0-9]+" LIMIT_COUNT 1)
+  if(NOT lines MATCHES "--run-for ([0-9]+)")
+    message(FATAL_ERROR "${script} names no --run-for")
+  endif()
+  set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

@@ -1,5 +1,6 @@
 #include "core/cli.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -25,6 +26,7 @@ const char* const kUsage =
     "  --script FILE         scripted actions, one a line, in content points:\n"
     "                          MS tap X Y\n"
     "                          MS drag X1 Y1 X2 Y2 DURATION\n"
+    "                          MS path X1 Y1 X2 Y2 ... DURATION   (one touch through every point)\n"
     "                          MS key NAME\n"
     "                          MS screenshot FILE\n"
     "                          MS dump FILE  (the display tree as JSON)\n"
@@ -40,7 +42,7 @@ namespace {
 bool number(const std::string& text, double& out) {
   char* end = nullptr;
   out = std::strtod(text.c_str(), &end);
-  return !text.empty() && end && *end == 0;
+  return !text.empty() && end && *end == 0 && std::isfinite(out);
 }
 
 ParseResult fail(std::string why) { return {std::nullopt, std::move(why)}; }
@@ -121,23 +123,25 @@ ParseResult parse_script(const std::string& text, CommandLine c) {
     const auto bad = [&] { return fail("script line " + std::to_string(no) + ": " + line); };
     if (w.size() < 2 || !number(w[0], act.at_ms) || act.at_ms < 0) return bad();
     act.kind = w[1];
-    size_t want = 0;
-    if (act.kind == "tap") want = 2;
-    else if (act.kind == "drag") want = 5;
-    else if (act.kind == "key" || act.kind == "screenshot" || act.kind == "dump") {
+    const size_t numbers = w.size() - 2;
+    if (act.kind == "key" || act.kind == "screenshot" || act.kind == "dump") {
       if (w.size() != 3) return bad();
       act.text = w[2];
       c.actions.push_back(act);
       continue;
-    } else {
-      return bad();
     }
-    if (w.size() != want + 2) return bad();
+    // A path: two points or more, then its duration.
+    const bool stroke = act.kind == "drag" || act.kind == "path";
+    const bool counted = act.kind == "tap"    ? numbers == 2
+                         : act.kind == "drag" ? numbers == 5
+                                              : act.kind == "path" && numbers >= 5 && numbers % 2 == 1;
+    if (!counted) return bad();
     for (size_t k = 2; k < w.size(); ++k) {
       double n;
       if (!number(w[k], n)) return bad();
       act.numbers.push_back(n);
     }
+    if (stroke && act.numbers.back() < 0) return bad();
     c.actions.push_back(act);
   }
   return {c, ""};
@@ -194,6 +198,23 @@ void schedule_actions(pf::Runtime& rt, const std::vector<ScriptAction>& actions,
           r->input().touch(last ? "ended" : "moved", x, y);
         });
       }
+    } else if (act.kind == "path") {
+      // As the test harness strokes: "began" at the first point, then in
+      // each of the next ceil(DURATION / frame) frames one "moved" on along
+      // the points at even speed, the last at the last point and "ended"
+      // there.
+      std::vector<pf::Point> path;
+      for (size_t k = 0; k + 1 < act.numbers.size(); k += 2) path.push_back({act.numbers[k], act.numbers[k + 1]});
+      const int frames = std::max(1, int(std::ceil(act.numbers.back() / pf::Clock::kFrameMs - 1e-9)));
+      rt.timers().after(act.at_ms, [r, path, frames] {
+        r->input().touch("began", path.front().x, path.front().y);
+        // A 0 ms repeating timer fires once in each following frame.
+        r->timers().every(0, frames, [r, path, frames](int k) {
+          const pf::Point at = pf::point_along(path, double(k) / frames);
+          r->input().touch("moved", at.x, at.y);
+          if (k == frames) r->input().touch("ended", at.x, at.y);
+        });
+      });
     }
   }
 }

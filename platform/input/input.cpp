@@ -1,8 +1,25 @@
 #include "platform/input/input.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pf {
+
+Point point_along(const std::vector<Point>& path, double fraction) {
+  if (path.empty()) return {};
+  double total = 0;
+  for (size_t i = 1; i < path.size(); ++i) total += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+  double left = std::max(0.0, fraction) * total;
+  for (size_t i = 1; i < path.size(); ++i) {
+    const double len = std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
+    if (left <= len && len > 0) {
+      const double f = left / len;
+      return {path[i - 1].x + (path[i].x - path[i - 1].x) * f, path[i - 1].y + (path[i].y - path[i - 1].y) * f};
+    }
+    left -= len;
+  }
+  return path.back();
+}
 
 Input::Input(GroupPtr stage, std::function<double()> now) : stage_(std::move(stage)), now_(std::move(now)) {}
 

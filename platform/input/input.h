@@ -41,6 +41,11 @@ struct KeyEvent {
 // Answers true when the key was handled.
 using KeyListener = std::function<bool(const KeyEvent&)>;
 
+// The point `fraction` (0..1) of the way along the polyline `path`, by
+// length: where a finger stroking the path at even speed is (the first
+// point at 0, the last from 1 on).
+Point point_along(const std::vector<Point>& path, double fraction);
+
 class Input {
  public:
   // `stage` is the root of the display tree; `now` the runtime clock in ms.

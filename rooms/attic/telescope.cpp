@@ -164,8 +164,9 @@ bool Telescope::towel_touch(pf::TouchEvent& e) {
     return true;
   }
   if (!doodle) return true;
+  // The towel wipes under the hand that holds it: held by any edge it still
+  // reaches the stains at the window's edges.
   pf::TouchEvent at = e;
-  at.x = e.x + t.x_start, at.y = e.y + t.y_start;
   at.target = towel.get();
   if (doodle->touch(at) && !(towel_sound && app.rt.audio().is_playing(towel_sound)) && app.sounds)
     towel_sound = app.sounds->play_sound("window_wipe").value_or(0);

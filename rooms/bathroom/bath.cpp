@@ -411,10 +411,14 @@ bool BathMinigame::add_puff(double x, double y) {
 // --- Shower ---
 
 int BathMinigame::rinse_at(double x, double y) {
+  // The block runs from the cells 260 points left of the head to those 20
+  // left of it and from 80 above it to 10 below: held anywhere on its
+  // picture, the shower at its furthest right (its place at the edge) still
+  // rinses the tub's right end, and at its lowest the tub's bottom.
   const int c = static_cast<int>(std::lround((x - 200) / 30)), row = static_cast<int>(std::lround((y - 50) / 30));
   int rinsed = 0;
-  for (int i = c - 2; i <= c + 3; ++i) {
-    for (int j = row - 1; j <= row + 1; ++j) {
+  for (int i = c - 2; i <= c + 6; ++i) {
+    for (int j = row - 1; j <= row + 2; ++j) {
       auto it = foam.find({i, j});
       if (it == foam.end()) continue;
       auto puff = it->second;

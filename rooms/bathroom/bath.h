@@ -66,7 +66,8 @@ class BathMinigame : public MinigameScene {
   void init_bubble_particles();
   // A foam puff near (x, y); false when no free cell was found in 20 tries.
   bool add_puff(double x, double y);
-  // Frees the puffs of the shower's 6 x 3 block about (x, y).
+  // Frees the puffs of the shower's block of 9 x 4 cells about its head at
+  // (x, y).
   int rinse_at(double x, double y);
   // One step of the tub filling.
   void fill_tick();

@@ -247,7 +247,9 @@ bool ToiletMinigame::touch_spray(pf::TouchEvent& e) {
 }
 
 void ToiletMinigame::spray_tick() {
-  const Point nozzle{spray->x - 25, spray->y - 135};
+  // Inside the cloud, low enough that the can held by its foot at the
+  // screen's bottom still sprays the germ at the bowl's bottom.
+  const Point nozzle{spray->x - 25, spray->y - 120};
   bool hit = false;
   for (int g = 1; g <= 5; ++g) {
     auto& germ = germs[static_cast<size_t>(g)];
@@ -362,7 +364,9 @@ bool ToiletMinigame::touch_brush(pf::TouchEvent& e) {
   } else if (e.phase == "moved") {
     if (!brush->isFocus) return true;
     r->moved(*brush, e);
-    scrub_at({brush->x - 20, brush->y + 60});
+    // In the bristles, high enough that the brush held by the top of its
+    // handle at the screen's top edge still reaches the stain under the rim.
+    scrub_at({brush->x - 20, brush->y + 50});
   } else if (brush->isFocus) {
     r->ended(*brush, e);
   }

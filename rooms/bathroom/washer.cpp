@@ -427,7 +427,11 @@ bool WashingMinigame::touch_bottle(const std::string& kind, pf::TouchEvent& e) {
     r->moved(*b, e);
     const auto dp = drawer_point();
     const double dy = dp.y - b->y;
-    const bool over = std::abs(dp.x + 30 - b->x) < 13 && dy > 20 && dy < 100;
+    // It tips over within 13 points of its pouring place, and a tipped
+    // bottle keeps pouring while a child's wobbling hand keeps it within
+    // 40: leaving and tipping again would take its half-second turn each
+    // time, and no drop would ever fall.
+    const bool over = std::abs(dp.x + 30 - b->x) < (b->drawer ? 40 : 13) && dy > 20 && dy < 100;
     if (over && !b->drawer) {
       b->drawer = true;
       pf::TweenParams turn{.time = (b->rotation + 110) * 5};

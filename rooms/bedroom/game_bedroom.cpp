@@ -57,13 +57,14 @@ struct ToolDef {
   const char* image;
   double w, h, ax, ay, scale, dx, dy;
   std::vector<std::string> sounds;
+  bool under_hand = false;  // wipes under the finger, not at its brush point
 };
 const std::vector<ToolDef>& tool_defs() {
   static const std::vector<ToolDef> t = {
       {"mistletoe", 1, "images/bedroom/mistletoe_f.png", 63, 101, 0.08, 0.83, 1, 25, -60,
        {"duster_clean_01", "duster_clean_02", "duster_clean_03"}},
       {"towel", 2, "images/kitchen/fridge/towel.png", 104, 108, 0.35, 0.4, 0.75, 0, 0,
-       {"kitchen_towel_01", "kitchen_towel_02", "kitchen_towel_03"}},
+       {"kitchen_towel_01", "kitchen_towel_02", "kitchen_towel_03"}, true},
       {"roller", 3, "images/bedroom/paint_roller.png", 84, 90, 0.5, 0.8, 1, 0, -60, {"bedroom_painter"}},
   };
   return t;
@@ -232,6 +233,7 @@ void BedroomRoom::make_tools() {
     auto tool = std::make_shared<BedroomTool>(app);
     tool->id = def.id;
     tool->doodle_x = def.dx, tool->doodle_y = def.dy;
+    tool->under_hand = def.under_hand;
     tool->scrub_sounds = def.sounds;
     auto img = d.new_image(tool.get(), def.image, def.w, def.h);
     img->anchorX = def.ax, img->anchorY = def.ay;
@@ -278,8 +280,10 @@ bool BedroomRoom::tool_touch(BedroomTool& tool, pf::TouchEvent& e) {
   }
   if (doodle && !doodle->destroyed()) {
     pf::TouchEvent at = e;
-    at.x = e.x + tool.x_start + tool.doodle_x;
-    at.y = e.y + tool.y_start + tool.doodle_y;
+    // The towel wipes under the hand that holds it, so that held by any
+    // edge it still reaches the walls' far edges; the others at their brush.
+    at.x = e.x + (tool.under_hand ? 0 : tool.x_start + tool.doodle_x);
+    at.y = e.y + (tool.under_hand ? 0 : tool.y_start + tool.doodle_y);
     if (doodle->touch(at)) {
       const bool playing = tool.sound && *tool.sound > 0 && app.rt.audio().is_playing(*tool.sound);
       if (!playing && app.sounds && !tool.scrub_sounds.empty()) {

@@ -33,6 +33,7 @@ class BedroomTool : public Tool {
   explicit BedroomTool(App& app) : Tool(app) {}
   int id = 0;  // 1 webs, 2 stains, 3 cracks
   double doodle_x = 0, doodle_y = 0;
+  bool under_hand = false;  // the towel: it wipes under the finger instead
   std::vector<std::string> scrub_sounds;  // one is drawn per stroke that cleans
   std::optional<int> sound;               // channel of the last scrub sound
 };

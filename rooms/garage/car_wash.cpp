@@ -317,10 +317,14 @@ double CarWashMinigame::hose_share() const {
 }
 
 int CarWashMinigame::wash_at(double x, double y) {
+  // From the cells about the water point, 35 left of and 60 above the
+  // nozzle, the block reaches on towards the nozzle (5 x 4 cells): held
+  // anywhere, the hose at its furthest right and lowest still washes the
+  // car's right end and its sills.
   const Cell c = cell_of(x - 35, y - 60);
   int washed = 0;
-  for (int i = c.first - 1; i <= c.first + 1; ++i) {
-    for (int j = c.second - 1; j <= c.second + 1; ++j) {
+  for (int i = c.first - 1; i <= c.first + 3; ++i) {
+    for (int j = c.second - 1; j <= c.second + 2; ++j) {
       // A cell outside the grid holds nothing.
       auto it = car_foam_grid.find({i, j});
       if (!in_grid({i, j}) || it == car_foam_grid.end()) continue;

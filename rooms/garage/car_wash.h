@@ -73,8 +73,8 @@ class CarWashMinigame : public MinigameScene {
   bool in_grid(const Cell& c) const;
   // One try of the sponge's foam near (x, y): true when a blob was placed.
   bool add_foam(double x, double y);
-  // The blobs of the 3 x 3 cells about the water point of a hose at
-  // (x, y) go; answers how many.
+  // The blobs of a hose at (x, y) go: the cells about its water point and
+  // on towards the nozzle, 5 x 4 in all; answers how many.
   int wash_at(double x, double y);
   // The hose's share of its need: 1 when there is nothing to rinse.
   double hose_share() const;

@@ -273,6 +273,8 @@ class GardenRoom : public Room {
 using GardenRoomPtr = std::shared_ptr<GardenRoom>;
 
 std::vector<StainList> garden_stains(const pf::GroupPtr& back);
+// The height the hedgerow's scissors trim a bush part at (35 below its top).
+double cut_line(const pf::Node& part);
 RoomPtr new_game_garden(const RoomModule& module);
 RoomSceneDef game_garden_def();
 

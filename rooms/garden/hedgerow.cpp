@@ -29,9 +29,9 @@ constexpr const char* kSoil = "SoilEmitter";
 constexpr const char* kWater = "WaterEmitter";
 constexpr double kCut = 0.8;  // a part at or below this vertical scale is cut
 const char* const kFlowerColors[] = {"blue", "orange", "pink", "red", "white"};
-// The height the scissors trim a bush part at (35 below its top).
-double cut_line(const pf::Node& part) { return part.y - 47.5 + 35; }
 }  // namespace
+
+double cut_line(const pf::Node& part) { return part.y - 47.5 + 35; }
 
 std::weak_ptr<HedgerowMinigame> HedgerowMinigame::weak_self() {
   return std::static_pointer_cast<HedgerowMinigame>(shared_from_this());

@@ -503,11 +503,15 @@ bool FridgeMinigame::touch_fridge_towel(pf::TouchEvent& e) {
   if (!t.isFocus) return true;
   if (e.phase == "moved") {
     r->moved(t, e);
+    // The towel wipes under the hand that holds it: held by its lower part
+    // it still reaches the puddles at the screen's bottom edge.
+    const Point hand{t.x - t.x_start, t.y - t.y_start};
     double left = 0;
     for (int p = 1; p <= 3; ++p) {
       auto& pd = puddles[static_cast<size_t>(p)];
       const auto& puddle = kPuddles[p];
-      if (pd->alpha > 0.2 + kEps && std::abs(pd->x - t.x) < puddle.w / 2 + 20 && std::abs(pd->y - t.y) < puddle.h / 2 + 30) {
+      if (pd->alpha > 0.2 + kEps && std::abs(pd->x - hand.x) < puddle.w / 2 + 20 &&
+          std::abs(pd->y - hand.y) < puddle.h / 2 + 30) {
         pd->alpha -= 0.0025 + 0.0025 * 20 / puddle.h;
         pd->xScale -= 0.0025, pd->yScale -= 0.0025;
         if (!channel_playing(app, t.sound)) t.sound = play_one(app, "kitchen_towel_", 1, 3);

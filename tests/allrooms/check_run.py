@@ -25,7 +25,8 @@ def main():
     shutil.rmtree(docs, ignore_errors=True)
     os.makedirs(docs)
     out = subprocess.run([binary, "--headless", "--run-for", run_for, "--seed", seed, "--documents", docs,
-                          "--script", script, "--debug"], capture_output=True, text=True, timeout=600)
+                          "--script", script, "--debug"], capture_output=True, text=True,
+                         timeout=int(run_for) / 1000 + 60)  # the run's game time bounds it
     text = out.stdout + out.stderr
     if out.returncode != 0 or "Runtime error" in text:
         print(text[-4000:])

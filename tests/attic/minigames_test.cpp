@@ -1,6 +1,7 @@
 // The attic's three mini-games on the edge cases that matter: the note
 // colours over seeds, a wrong valve silent, the star-join table, the keys'
 // rotations, the wanted toy and its 500 ms at rest.
+#include <cmath>
 #include <set>
 
 #include "core/geometry.h"
@@ -125,28 +126,51 @@ TEST_F(AtticTest, TelescopeWipesTheLensAndJoinsLibra) {
   h.advance(1200);  // the lens fades, the stars arrive
   for (int i = 1; i <= game.n; ++i) EXPECT_DOUBLE_EQ(game.star(i)->alpha, 1);
 
-  // The star-join table: (touched star, lines after it).
+  // The star-join table, one finger sliding from star to star without
+  // lifting (a move every 4 points): (the star it comes to, lines there).
   struct Step {
     int star, lines;
   };
-  auto star = [&](int i) { return game.star(i); };
+  auto at = [&](int i) { return game.star(i)->localToContent(0, 0); };
+  in.touch("began", 5, 5);  // on the empty sky
+  pf::Point finger{5, 5};
   for (const auto& s : {Step{3, 0}, Step{1, 0}, Step{3, 0}, Step{3, 0}, Step{4, 1}, Step{3, 1}, Step{2, 2}}) {
-    pf::TouchEvent e;
-    e.phase = "moved";
-    star(s.star)->dispatch_touch(e);
+    const auto to = at(s.star);
+    const int n = std::max(1, static_cast<int>(std::hypot(to.x - finger.x, to.y - finger.y) / 4));
+    for (int k = 1; k <= n; ++k) in.touch("moved", finger.x + (to.x - finger.x) * k / n, finger.y + (to.y - finger.y) * k / n);
+    finger = to;
     EXPECT_EQ(game.lines, s.lines) << "star " << s.star;
   }
+  in.touch("ended", finger.x, finger.y);
   EXPECT_TRUE(game.groups.count("line_3.5"));
   EXPECT_TRUE(game.groups.count("line_2.5"));
   EXPECT_DOUBLE_EQ(item(game, "stars_2")->alpha, 0);
   EXPECT_FALSE(game.done);
-  pf::TouchEvent e;
-  e.phase = "began";
-  star(1)->dispatch_touch(e);  // 2 then 1: the last line
+  const auto one = at(1);
+  h.tap(one.x, one.y);  // 2 then 1, a new touch: the last line
   EXPECT_EQ(game.lines, 3);
   EXPECT_TRUE(aui().touch_blocked());
   h.advance(600);
   EXPECT_DOUBLE_EQ(item(game, "stars_2")->alpha, 1);
+  EXPECT_TRUE(game.done);
+}
+
+// A child joins the stars by sliding one finger across them in their
+// order, through the screen's touches, in one stroke of two seconds.
+TEST_F(AtticTest, OneFingerSlidingAcrossTheStarsJoinsThem) {
+  enter_attic(std::vector<int>{2, 3});
+  finish_dusting();
+  attic().next_constellation = "capricorn";
+  auto& game = dynamic_cast<Telescope&>(open_attic(2));
+  for (int i = 1; i <= game.n; ++i) game.star(i)->alpha = 1;
+  game.lens->remove();
+  h.advance(600);
+  std::vector<pf::Point> path;
+  for (int i = 1; i <= game.n; ++i) path.push_back(game.star(i)->localToContent(0, 0));
+  h.drag(path, 2000);
+  EXPECT_EQ(game.lines, game.n - 1);
+  for (int i = 1; i < game.n; ++i) EXPECT_TRUE(game.groups.count("line_" + std::to_string(i) + ".5")) << i;
+  h.advance(600);
   EXPECT_TRUE(game.done);
 }
 

@@ -117,5 +117,63 @@ TEST_F(BathroomTest, BathPlaysToItsCoin) {
   }
 }
 
+// The bath played by hand on every device profile (each on a screen of its
+// kind): the mop and the sponge scrubbed back and forth over their dirt,
+// then, with foam in every cell of the tub, the shower held by its head,
+// or by the head's lower edge, aimed so that its water sweeps over the
+// tub, each within a child's patience.
+struct Device {
+  std::string profile;
+  int w, h;
+  double grip_dy;  // where the head is held, below its centre
+};
+void PrintTo(const Device& d, std::ostream* os) { *os << d.profile << " " << d.w << "x" << d.h << " +" << d.grip_dy; }
+
+class BathByHand : public BathroomTest, public testing::WithParamInterface<Device> {
+ public:
+  BathByHand() : BathroomTest({.width = GetParam().w, .height = GetParam().h, .device_profile = GetParam().profile}) {}
+};
+
+TEST_P(BathByHand, HeldByItsHeadTheShowerRinsesTheWholeTub) {
+  auto& r = enter_bathroom(std::vector<int>{1, 2});
+  const int before = coins();
+  auto& game = open_bath();
+  game.bin_progress = game.bin_needed;  // the trash is no scrub
+  r.next_tool();
+  h.advance(600);
+  for (BathTool* tool : {game.moco.get(), game.sponge.get()}) {
+    auto& dirt = *game.doodles[tool->id];
+    const auto at = tool->parent()->localToContent(tool->x, tool->y);
+    const double ms = scrub(at, {tool->doodle_x, tool->doodle_y}, {dirt_box(dirt)}, kPatienceMs,
+                            [&] { return dirt.progress >= 1; });
+    EXPECT_LT(ms, kPatienceMs) << "tool " << tool->id;
+    h.advance(700);
+    EXPECT_TRUE(tool->done) << "tool " << tool->id;
+  }
+  ASSERT_GT(game.puffs, 10);
+  foam_the_whole_tub(game, r, rt->display());  // rubbed into the tub's every corner
+  pf::Bounds foam{1e9, 1e9, -1e9, -1e9};
+  for (const auto& [cell, puff] : game.foam)
+    foam = {std::min(foam.xMin, puff->x), std::min(foam.yMin, puff->y), std::max(foam.xMax, puff->x),
+            std::max(foam.yMax, puff->y)};
+  // The water lands from 20 to 260 points left of the head and from 80
+  // above it to 10 below: the child sweeps the head so that it falls on the
+  // foam.
+  auto& s = *game.shower;
+  const double ms = scrub({s.x, s.y + GetParam().grip_dy}, {-140, -35 - GetParam().grip_dy}, {foam}, kPatienceMs,
+                          [&] { return s.progress >= game.puffs; });
+  EXPECT_LT(ms, kPatienceMs);
+  EXPECT_EQ(s.progress, game.puffs) << game.foam.size() << " puffs left";
+  h.advance(500 + 100 + 1200);
+  EXPECT_TRUE(game.done);
+  EXPECT_EQ(coins(), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, BathByHand,
+                         testing::Values(Device{"android-phone", 960, 640, 0}, Device{"android-phone", 960, 640, 30},
+                                         Device{"android-phone-33", 1280, 720, 0},
+                                         Device{"android-tablet-19", 1024, 768, 30},
+                                         Device{"iphone", 2532, 1170, 0}, Device{"iphone", 2532, 1170, 30}));
+
 }  // namespace
 }  // namespace duster

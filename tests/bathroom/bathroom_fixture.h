@@ -4,13 +4,34 @@
 #include "rooms/bathroom/game_bathroom.h"
 #include "rooms/bathroom/toilet.h"
 #include "rooms/bathroom/washing.h"
+#include "platform/display/display.h"
 #include "rooms/room_scene.h"
 #include "tests/shell3/room_fixture.h"
 
 namespace duster {
 
+// Foam in every cell of the bath a puff can take (the sponge anywhere in the
+// tub, the puff up to 20 points off): a child rubbed the tub into its every
+// corner. Answers how many puffs there are.
+inline int foam_the_whole_tub(BathMinigame& game, const BathroomRoom& room, pf::Display& d) {
+  const auto& tub = room.geo.polygon("tub_polygon");
+  for (double y = -20; y <= 340; y += 2)
+    for (double x = -120; x <= 420; x += 2)
+      if (pointInPolygon(tub, {x, y}))
+        for (double dy : {-20.0, 0.0, 20.0})
+          for (double dx : {-20.0, 0.0, 20.0})
+            if (!game.foam.count(BathMinigame::cell_of(x + dx, y + dy))) {
+              auto puff = d.new_image(game.layers["middle"].get(), "images/particles/bubbles_foam.png", 40, 37);
+              puff->x = x + dx, puff->y = y + dy;
+              game.foam[BathMinigame::cell_of(x + dx, y + dy)] = puff;
+            }
+  game.puffs = static_cast<int>(game.foam.size());  // the shower needs each of them
+  return game.puffs;
+}
+
 class BathroomTest : public RoomTest {
  public:
+  explicit BathroomTest(pf::test::HarnessOptions options = {}) : RoomTest(options) {}
   BathroomRoom& enter_bathroom(std::optional<std::vector<int>> wished) {
     boot();
     if (wished) customer_wants(2, *wished);

@@ -54,7 +54,7 @@ TEST_F(BathroomTest, SprayKillsAGermInSevenTicks) {
   auto& game = open_toilet();
   h.advance(600);  // the can slid in
   auto& germ = game.germs[3];
-  const pf::Point target{germ.node->x + 25, germ.node->y + 135};
+  const pf::Point target{germ.node->x + 25, germ.node->y + 120};
   grab_to(*game.spray, 0, 0, target);
   double held = 0;
   while (!germ.dying && held < 400) {
@@ -115,7 +115,7 @@ TEST_F(BathroomTest, ToiletPlaysToItsCoin) {
   // Spray: each germ under the nozzle in turn.
   grab_to(*game.spray, 0, 0, {game.spray->x, game.spray->y});
   for (int g = 1; g <= 5; ++g) {
-    in.touch("moved", game.germs[g].node->x + 25, game.germs[g].node->y + 135);
+    in.touch("moved", game.germs[g].node->x + 25, game.germs[g].node->y + 120);
     h.advance(260);
   }
   EXPECT_EQ(game.spray->progress, 5);

@@ -3,6 +3,7 @@
 the bath or the washing machine to its coin, as the ctests run them:
 
     python3 tests/bathroom/play_script.py bath [SHOTS_DIR] > tests/bathroom/bath_playthrough.script
+    SAFE=36 python3 tests/bathroom/play_script.py bath > tests/bathroom/bath_playthrough_iphone.script
     python3 tests/bathroom/play_script.py washing > tests/bathroom/washing_playthrough.script
     build/dusterlings --headless --seed 5 --documents DIR --run-for MS \
         --script tests/bathroom/bath_playthrough.script --debug
@@ -13,12 +14,43 @@ every place they can be, in the order the mini-game takes them. The last
 line's time plus a few seconds is the run's length (printed on stderr).
 
 Seed 5 puts the customer who wants the bath and the washing machine one
-drag down the street, at 398,215.
+drag down the street, at 398,215. SAFE is the device's safe-area offset
+(the iphone profile's 36), which moves the back arrow and the waste bin.
 """
+import math
+import os
 import sys
 
 W, H = 480, 320
 CX, CY = 240, 160
+SAFE = float(os.environ.get("SAFE", "0"))
+
+
+def scrub(frm, area, ms, speed=500, spacing=14):
+    """A child's scrub in one touch, as tests/support/scrub.cpp strokes it:
+    the finger takes hold at `frm` and rubs back and forth over `area`
+    (x0, y0, x1, y1) for `ms`, wobbling up and down and overshooting the
+    ends a little, drifting down the area and back up."""
+    x0, y0, x1, y1 = area
+    budget = ms / 1000 * speed
+    w, h = max(1.0, x1 - x0), y1 - y0
+    rows = max(1, math.ceil(h / spacing))
+    at, points, length, k = frm, [frm], 0.0, 0
+    while length < budget:
+        lap, in_lap = divmod(k, rows)
+        row = in_lap if lap % 2 == 0 else rows - 1 - in_lap
+        y = min(y1, y0 + (row + (lap % 3) / 3) * spacing)
+        over = 6 + 5 * math.sin(k * 1.7)
+        x_from, x_to = at[0], (x1 + over if k % 2 == 0 else x0 - over)
+        wobbles = max(2, int(w / 40))
+        for i in range(1, wobbles + 1):
+            f = i / wobbles
+            p = (x_from + (x_to - x_from) * f, y + (0 if i == wobbles else spacing * 0.45 * math.sin(i * 2.3 + k)))
+            length += math.hypot(p[0] - at[0], p[1] - at[1])
+            points.append(p)
+            at = p
+        k += 1
+    return points
 
 
 def inside(poly, x, y):
@@ -59,9 +91,20 @@ class Script:
         self.at(self.t, f"drag {a[0]:.0f} {a[1]:.0f} {b[0]:.0f} {b[1]:.0f} {ms}")
         self.t += ms + wait
 
+    def path(self, points, ms, wait):
+        """One touch through every point ("MS path X1 Y1 ... DURATION")."""
+        coords = " ".join(f"{x:.1f} {y:.1f}" for x, y in points)
+        self.at(self.t, f"path {coords} {ms}")
+        self.t += ms + wait
+
     def shot(self, name, dt=0):
         if self.shots:
             self.at(self.t + dt, f"screenshot {self.shots}/{name}")
+
+
+def on_screen(points):
+    """No finger beyond the screen's edge."""
+    return [(min(max(x, 0), W - 1), min(max(y, 0), H - 1)) for x, y in points]
 
 
 def street(s):
@@ -78,7 +121,7 @@ def finish(s):
     s.t += 2500
     s.shot("bathroom_coin.png")
     s.tap(240, 242, 3000)
-    s.tap(25, 25, 0)
+    s.tap(25 + SAFE, 25, 0)        # the back arrow
     s.t += 8000
 
 
@@ -88,7 +131,7 @@ def bath(s):
     s.shot("bath_trash.png")
     # Trash: every place a piece may lie, each dragged 30 points below the
     # bin's rim (the piece rides 30 above the finger).
-    bin_drop = (57, 242)
+    bin_drop = (57 + SAFE, 242)
     areas = [[(120, 335), (320, 240), (360, 290), (396, 307), (462, 305), (467, 334)],
              [(18, 167), (259, 87), (280, 119), (323, 121), (343, 142), (50, 250)],
              [(403, 178), (449, 234), (409, 245), (378, 212)]]
@@ -102,31 +145,17 @@ def bath(s):
                 if near(poly, x, y, 6):
                     s.drag((x, y), bin_drop, 120, 130, aim=True)
     s.t += 2500                    # the bin goes, the mop comes
-    # The mop wipes 35 left of and 125 below the finger: lines over the floor.
-    home = (425, 160)
-    for y in (150, 185, 165, 195, 140, 175, 155, 190):
-        s.drag(home, (5, y), 900, 650)
-        s.drag(home, (475, y + 5), 400, 650)
-    s.t += 1500                    # the sponge comes
+    # Each tool in one touch, taken where it rests, scrubbed back and forth
+    # over its dirt (the finger on the screen): the mop wipes 35 left of and
+    # 125 below the finger, the sponge 20 left of and 25 above it.
+    s.path(on_screen(scrub((425, 160), (25, 140, 479, 210), 6000)), 6000, 1500)
     s.shot("bath_sponge.png")
-    # The sponge wipes 20 left of and 25 above the finger: a fan over the tub.
-    home = (425, 110)
-    for y in (105, 135, 165, 195, 225, 255, 285, 120, 150, 180, 210, 240, 270, 300):
-        s.drag(home, (2, y), 1100, 650)
-    for y in (60, 90, 120, 150, 180):
-        s.drag(home, (250, y), 500, 650)
-    s.t += 1500                    # the shower comes
-    # The shower rinses the cells 110 to 260 left of it and 20 to 80 above:
-    # grabbed 40 left of its origin (so that it reaches the tub's right end),
-    # lines from there to its left limit (R - 420), to the bottom and top
-    # edges and to the right edge.
-    grip = (385, 165)
-    ends = [(20, y) for y in range(0, 320, 30)] + [(x, 319) for x in range(60, 480, 60)]
-    ends += [(479, y) for y in range(20, 320, 50)] + [(x, 0) for x in range(80, 480, 80)]
-    for i, end in enumerate(ends):
-        if i == 4:
-            s.shot("bath_shower.png", 900)
-        s.drag(grip, end, 1300, 700)
+    s.path(on_screen(scrub((425, 110), (20, 40, 398, 300), 9000)), 9000, 1500)
+    # The shower held by its head: its water lands 20 to 260 points left of
+    # the head and 80 above to 10 below it, so the head sweeps 140 right of
+    # and 35 below the foam.
+    s.shot("bath_shower.png", 4000)
+    s.path(on_screen(scrub((425, 160), (44, 29, 479, 319), 18000)), 18000, 700)
     s.shot("bath_filled.png")
     finish(s)
 

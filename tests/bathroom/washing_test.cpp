@@ -2,6 +2,7 @@
 // and the garments' pictures that the sorting relies on.
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/anim/particles.h"
 #include "platform/display/node.h"
@@ -379,9 +380,34 @@ TEST_F(WashingTest, ShampooPuffsOncePerBobAndEveryBubblePops) {
   };
   h.advance(150);
   EXPECT_EQ(count("BubbleEmitter"), 6);  // three types, two each
-  h.advance(3000);
+  // Frame by frame: where each bubble was last seen, and each burst of a
+  // pop emitter (the mini-game's pop counter steps on by one for each).
+  std::map<const pf::Node*, pf::Point> seen;
+  std::vector<pf::Point> bursts, ends;
+  for (int f = 0; f < 200; ++f) {
+    const int before = g.pop_counter;
+    h.frames(1);
+    std::map<const pf::Node*, pf::Point> now;
+    for (size_t i = 0; i < kit.live_count(); ++i)
+      if (kit.particle_emitter(i) == "BubbleEmitter") now[kit.particle_node(i).get()] = kit.particle_position(i);
+    for (const auto& [node, pos] : seen)
+      if (!now.count(node)) ends.push_back(pos);
+    for (int k = before; k != g.pop_counter; k = k % 5 + 1) {
+      const auto em = kit.emitter("BubblePopEmitter_" + std::to_string(k % 5 + 1));
+      bursts.push_back({em->x, em->y});
+    }
+    seen = now;
+  }
   EXPECT_EQ(count("BubbleEmitter"), 0);
-  EXPECT_GT(g.pop_counter, 0);
+  ASSERT_EQ(ends.size(), 6u);
+  ASSERT_EQ(bursts.size(), 6u);  // every bubble popped
+  // Each burst 15 left of where a bubble ended (a frame of flight from
+  // where it was last seen).
+  for (const auto& b : bursts) {
+    bool near = false;
+    for (const auto& e : ends) near = near || std::hypot(b.x + 15 - e.x, b.y - e.y) < 6;
+    EXPECT_TRUE(near) << b.x << "," << b.y;
+  }
   h.advance(600);
   h.tap(p.x, p.y);
   h.advance(150);

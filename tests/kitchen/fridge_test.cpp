@@ -263,9 +263,13 @@ TEST_F(FridgeTest, ATapSquashesTheFlyAndItComesBack) {
   EXPECT_FALSE(k.active_tool());
   (void)ch;
   h.advance(200);
-  h.tap(c.x, c.y);  // while it fades: nothing
-  EXPECT_TRUE(g.popped);
-  h.advance(7500);
+  h.tap(c.x, c.y);  // while it fades: no second squash
+  // The squash's fade (100 ms, then 250 ms) ends when the first tap's does;
+  // a second squash would have started it again from where it was.
+  h.advance(100 + 250 - 200 + 20);
+  EXPECT_EQ(g.fly->alpha, 0);
+  EXPECT_EQ(g.fly->xScale, 1.2);
+  h.advance(7500 - 170);
   EXPECT_FALSE(g.popped);
   EXPECT_EQ(g.fly->sequence(), "fly");
   EXPECT_TRUE(k.insect_channel);

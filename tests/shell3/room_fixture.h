@@ -8,6 +8,8 @@
 // particle kit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,8 +36,14 @@
 #include "platform/scene/scenes.h"
 #include "tests/game/sound_playing.h"
 #include "tests/support/harness.h"
+#include "tests/support/scrub.h"
 
 namespace duster {
+
+// How long a child keeps scrubbing one thing before it gives up, in game
+// time: a five-year-old rubs a stain for some twenty seconds; a wiping
+// tool's scrub tests finish each tool (the sink each dish) within it.
+inline constexpr double kPatienceMs = 20000;
 
 // The ad library as tests drive it: it answers `due` to the question and
 // records what it was asked to show.
@@ -275,6 +283,37 @@ class RoomTest : public ::testing::Test {
     tap(*item(room(), "touch_" + std::to_string(id)));
     h.advance(1100);
     return *std::dynamic_pointer_cast<MinigameScene>(room().scene.lock());
+  }
+  // The box of an eraser's dirt cells (the doodle's frame).
+  pf::Bounds dirt_box(const Doodle& d) {
+    const auto e = screen_edges(*app);
+    pf::Bounds b{1e9, 1e9, -1e9, -1e9};
+    for (int row = nearest(e.top / 5); row <= nearest(e.bottom / 5); ++row)
+      for (int col = nearest(e.left / 5); col <= nearest(e.right / 5); ++col)
+        if (d.cell(col, row).value_or(0) == 1)
+          b = {std::min(b.xMin, col * 5.0), std::min(b.yMin, row * 5.0), std::max(b.xMax, col * 5.0),
+               std::max(b.yMax, row * 5.0)};
+    return b;
+  }
+  // A child's scrub with the tool taken at `grip` (content points), its
+  // working part `work` from the finger, over each of `areas` in turn for
+  // an equal share of the time (the working part's targets; the finger
+  // stays on the screen), in one touch until `done` or `patience_ms` run
+  // out. Answers how long the finger was down.
+  double scrub(pf::Point grip, pf::Point work, const std::vector<pf::Bounds>& areas, double patience_ms,
+               const std::function<bool()>& done) {
+    const auto e = screen_edges(*app);
+    pf::test::Stroke stroke{{grip}, 0};
+    for (const auto& area : areas) {
+      const pf::Bounds finger{std::max(e.left, area.xMin - work.x), std::max(e.top, area.yMin - work.y),
+                              std::min(e.right, area.xMax - work.x), std::min(e.bottom, area.yMax - work.y)};
+      const auto part = pf::test::scrub_stroke(stroke.points.back(), finger, patience_ms / areas.size());
+      stroke.points.insert(stroke.points.end(), part.points.begin() + 1, part.points.end());
+      stroke.ms += part.ms;
+    }
+    for (auto& p : stroke.points)  // no finger beyond the screen's edge
+      p = {std::clamp(p.x, e.left, e.right), std::clamp(p.y, e.top, e.bottom)};
+    return h.drag_until(stroke.points, stroke.ms, done);
   }
   // Grabs the tool, wipes its eraser's dirt in rows and lets go.
   void wipe(MinigameScene& game, const std::string& tool_name) {

@@ -40,7 +40,9 @@ TEST(CommandLine, ScriptLines) {
   EXPECT_EQ(r.line->actions[1].kind, "drag");
   EXPECT_EQ(r.line->actions[1].numbers, (std::vector<double>{1, 2, 3, 4, 500}));
   EXPECT_EQ(r.line->actions[2].text, "back");
-  for (auto bad : {"tap 10 20", "100 tap 10", "100 jump 1 2", "100 drag 1 2 3 4", "100 key", "-5 key back", "100 dump"})
+  for (auto bad : {"tap 10 20", "100 tap 10", "100 jump 1 2", "100 drag 1 2 3 4", "100 key", "-5 key back",
+                   "100 path 1 2 500", "100 path 1 2 3 4 5 500", "100 path 1 2 3 4 -1", "100 drag 1 2 3 nan 500",
+                   "100 tap inf 2", "100 dump"})
     EXPECT_FALSE(parse_script(bad, {}).line) << bad;
   EXPECT_NE(parse_script("1 tap 1 2\n2 fly\n", {}).error.find("line 2"), std::string::npos);
 }
@@ -61,6 +63,45 @@ TEST(CommandLine, ADumpWritesTheDisplayTreeAndAnUnwritableOneCounts) {
   ASSERT_FALSE(tree["children"].empty());
   EXPECT_EQ(tree["children"].back()["names"], pf::Json({"menu"}));
   EXPECT_EQ(failures, 1);
+}
+
+// A path is one touch through every point at even speed, a move a frame,
+// as the binary plays it.
+TEST(CommandLine, PathIsOneTouchThroughEveryPoint) {
+  auto r = parse_script("100 path 0 0 100 0 100 50 300\n", {});
+  ASSERT_TRUE(r.line) << r.error;
+  pf::test::Harness h;
+  struct Touch {
+    std::string phase;
+    double x, y, at;
+  };
+  std::vector<Touch> seen;
+  h.rt().display().stage()->add_touch_listener([&](pf::TouchEvent& e) {
+    seen.push_back({e.phase, e.x, e.y, e.time});
+    return true;
+  });
+  int failures = 0;
+  schedule_actions(h.rt(), r.line->actions, failures);
+  h.advance(600);
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front().phase, "began");
+  EXPECT_EQ(seen.front().x, 0);
+  EXPECT_EQ(seen.back().phase, "ended");
+  EXPECT_EQ(seen.back().x, 100);
+  EXPECT_EQ(seen.back().y, 50);
+  // 150 points in 300 ms: a move in each of the next 18 frames, each
+  // 150 / 18 points on along the path (round the corner at (100, 0)), the
+  // release with the last.
+  ASSERT_EQ(seen.size(), 1u + 18u + 1u);
+  for (size_t i = 1; i <= 18; ++i) {
+    EXPECT_EQ(seen[i].phase, "moved");
+    EXPECT_NEAR(seen[i].at - seen[i - 1].at, 1000.0 / 60, 1e-6) << i;
+    const double along = std::min(seen[i].x, 100.0) + seen[i].y;
+    EXPECT_NEAR(along, 150.0 * i / 18, 1e-6) << i;
+    EXPECT_TRUE(seen[i].y == 0 || seen[i].x == 100) << i;  // on the path
+  }
+  EXPECT_EQ(seen.back().at, seen[18].at);
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

@@ -18,22 +18,6 @@ std::filesystem::path make_temp_folder() {
   return pattern;
 }
 
-// The point at `fraction` (0..1) of the way along a polyline, by length.
-Point along(const std::vector<Point>& path, double fraction) {
-  double total = 0;
-  for (size_t i = 1; i < path.size(); ++i) total += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
-  double left = fraction * total;
-  for (size_t i = 1; i < path.size(); ++i) {
-    const double len = std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
-    if (left <= len && len > 0) {
-      const double f = left / len;
-      return {path[i - 1].x + (path[i].x - path[i - 1].x) * f, path[i - 1].y + (path[i].y - path[i - 1].y) * f};
-    }
-    left -= len;
-  }
-  return path.back();
-}
-
 }  // namespace
 
 Harness::Harness(HarnessOptions options) : documents_(make_temp_folder()) {
@@ -82,17 +66,23 @@ void Harness::tap(double x, double y) {
   runtime_->input().touch("ended", x, y);
 }
 
-void Harness::drag(const std::vector<Point>& path, double duration_ms) {
-  if (path.empty()) return;
+void Harness::drag(const std::vector<Point>& path, double duration_ms) { drag_until(path, duration_ms, nullptr); }
+
+double Harness::drag_until(const std::vector<Point>& path, double duration_ms, const std::function<bool()>& done) {
+  if (path.empty()) return 0;
   Input& in = runtime_->input();
   in.touch("began", path.front().x, path.front().y);
   const int n = std::max(1, static_cast<int>(std::ceil(duration_ms / Clock::kFrameMs - 1e-9)));
-  for (int i = 1; i <= n; ++i) {
+  Point p = path.front();
+  int i = 1;
+  for (; i <= n; ++i) {
     frames(1);
-    const Point p = along(path, static_cast<double>(i) / n);
+    p = point_along(path, static_cast<double>(i) / n);
     in.touch("moved", p.x, p.y);
+    if (done && done()) break;
   }
-  in.touch("ended", path.back().x, path.back().y);
+  in.touch("ended", p.x, p.y);
+  return std::min(i, n) * Clock::kFrameMs;
 }
 
 bool Harness::key(const std::string& name) {

@@ -14,6 +14,7 @@
 // harness installs an error handler that records every error (errors());
 // an app that installs its own replaces it.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ class Harness {
   // "began" at the first point, then one frame and one "moved" at a time,
   // evenly along the path, and "ended" at the last point.
   void drag(const std::vector<Point>& path, double duration_ms);
+  // The same drag, let go early, where the finger is, once `done` answers
+  // true after a move. Answers the ms the finger was down.
+  double drag_until(const std::vector<Point>& path, double duration_ms, const std::function<bool()>& done);
   // A key press: "down" then "up"; returns whether "down" was handled.
   bool key(const std::string& name);
 
