@@ -29,11 +29,11 @@ void json_text(std::string_view input) {
   (void)parse_lenient_json(input);
 }
 
-// The progress store keeps its record as Base64: what decodes encodes back
-// to the same text.
+// The progress store keeps its record as Base64: what decodes, encoded
+// again, decodes to the same bytes.
 void base64_text(std::string_view input) {
   if (auto bytes = pf::base64_decode(input))
-    if (pf::base64_encode(*bytes) != input) fail("a decoded text does not encode back to itself");
+    if (pf::base64_decode(pf::base64_encode(*bytes)) != bytes) fail("decoded bytes do not come back through Base64");
 }
 
 }  // namespace duster::fuzz

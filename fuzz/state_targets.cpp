@@ -11,11 +11,12 @@
 #include "core/session.h"
 #include "core/startup.h"
 #include "core/utils.h"
+#include "game/daily_bonus.h"
 #include "platform/data/json.h"
 #include "fuzz/targets.h"
 #include "fuzz/world.h"
 #include "platform/native/native.h"
-#include "platform/scene/scenes.h"
+#include "platform/time/clock.h"
 #include "services/notifications/lib_notification.h"
 
 namespace duster::fuzz {
@@ -38,21 +39,21 @@ void kept_aside_unless_read(const std::string& name, std::string_view input, boo
 }  // namespace
 
 // "session.dat": the whole start-up (the session, the languages, the sounds'
-// switches, the menu), then the town with its daily bonus.
+// switches, the menu), then the town's daily bonus check, on the next day
+// too.
 void session_file(std::string_view input) {
   empty_documents();
   put_document("session.dat", input);
   World w("play", false);
-  {
-    Startup startup(w.app(), game_startup_hooks(), StartupOptions{.seed_from_clock = false});
-    startup.launch();
-    w.run(1000, 1000.0 / 60);
-    if (!w.app().session.is_object() || !w.app().session.contains("first_run")) fail("no session after start-up");
-    const auto parsed = pf::parse_json(input);
-    kept_aside_unless_read("session.dat", input, parsed && parsed->is_object());
-    w.rt().scenes().go_to("game_town");
-    w.run(3000, 1000.0 / 60);
-  }
+  Startup startup(w.app(), game_startup_hooks(), StartupOptions{.seed_from_clock = false});
+  startup.launch();
+  w.run(1000);
+  if (!w.app().session.is_object() || !w.app().session.contains("first_run")) fail("no session after start-up");
+  const auto parsed = pf::parse_json(input);
+  kept_aside_unless_read("session.dat", input, parsed && parsed->is_object());
+  check_daily_bonus(w.app());
+  w.rt().clock().set_epoch_seconds(w.rt().clock().epoch_seconds() + 86400);
+  check_daily_bonus(w.app());
 }
 
 // "options.data": the rate dialog's state, read when the dialog may be

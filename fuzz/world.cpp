@@ -23,7 +23,11 @@ namespace {
 
 struct Folder {
   Folder() {
-    std::string pattern = (fs::temp_directory_path() / "duster-fuzz-XXXXXX").string();
+    // In memory where there is such a folder: every state file is written
+    // through a sync, which on a disk would cost most of an input's time.
+    std::error_code ec;
+    const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    std::string pattern = (base / "duster-fuzz-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make the fuzz documents folder");
     path = pattern;
   }
@@ -99,6 +103,7 @@ World::World(const std::string& store, bool session) {
   });
   app_ = std::make_unique<App>(*rt_, AppOptions{.targetPlatform = store, .keep_all_analytics = false});
   app_->make_utils();
+  rt_->log().set_enabled(std::getenv("DUSTER_FUZZ_DEBUG") != nullptr);
   auto& s = app_->tovira_settings;
   s["network_mode"] = "http://";
   for (const char* key : {"remote_config_host", "lib_ads_settings_host", "gdpr_notice_host", "more_games_host",

@@ -4,7 +4,8 @@
 // an input sees exactly the files it wrote.
 //
 // - The runtime is headless with the null renderer, on the virtual clock,
-//   without captured or printed debug lines.
+//   without captured debug lines; they are printed when DUSTER_FUZZ_DEBUG
+//   is set (replaying one input).
 // - Every host of the settings points at a loopback port that refuses, so
 //   a request a module sends fails on a later frame as a network error and
 //   nothing leaves the machine.
@@ -23,8 +24,9 @@
 
 namespace duster::fuzz {
 
-// The documents folder of this process, made at first use under the
-// temporary folder and removed at exit.
+// The documents folder of this process, made at first use (in memory where
+// the machine has /dev/shm, else in the temporary folder) and removed at
+// exit.
 const std::filesystem::path& documents_folder();
 // Removes everything in it.
 void empty_documents();

@@ -107,32 +107,34 @@ class Game {
     app.reset();
   }
 
-  // Frames of virtual time, each after a short real wait on the network, so
+  // Frames of `step` ms, each after a short real wait on the network, so
   // that an answer on its way arrives at the pace it comes and not after a
   // time-out that frames stepped back to back would bring early.
-  void frames(double ms) {
-    for (double t = 0; t < ms; t += pf::Clock::kFrameMs) {
+  void frames(double ms, double step = pf::Clock::kFrameMs) {
+    for (double t = 0; t < ms; t += step) {
       h.rt().http().wait(1);
-      h.rt().step(pf::Clock::kFrameMs);
+      h.rt().step(step);
     }
   }
   // Frames until `done`, at most `ms`; whether it came.
-  bool until(const std::function<bool()>& done, double ms) {
-    for (double t = 0; t < ms; t += pf::Clock::kFrameMs) {
+  bool until(const std::function<bool()>& done, double ms, double step = pf::Clock::kFrameMs) {
+    for (double t = 0; t < ms; t += step) {
       if (done()) return true;
-      frames(pf::Clock::kFrameMs);
+      frames(step, step);
     }
     return done();
   }
   // Frames until this game asked the endpoint and the network has been
   // quiet for a second (a never-ending answer takes its time-out, 30 s).
+  // Nothing on screen moves meanwhile, so the frames are long.
   void settle(Endpoint e) {
-    until([&] { return servers_.requests(e).size() > asked_before_[e]; }, 40000);
+    constexpr double kStep = 100;
+    until([&] { return servers_.requests(e).size() > asked_before_[e]; }, 40000, kStep);
     double quiet = 0;
     until([&] {
-      quiet = h.rt().http().pending() == 0 ? quiet + pf::Clock::kFrameMs : 0;
+      quiet = h.rt().http().pending() == 0 ? quiet + kStep : 0;
       return quiet >= 1000;
-    }, 40000);
+    }, 40000, kStep);
   }
   std::vector<Json> events(const std::string& name) {
     std::vector<Json> out;
@@ -195,7 +197,7 @@ Reached reach(Game& g, MakerServers& servers, Endpoint e) {
         for (const auto& ev : g.events("interstitial_event"))
           if (ev.value("provider", "") == "tovira" && ev.value("action", "") == "preload") return true;
         return false;
-      }, 45000);
+      }, 45000, 100);
       g.settle(e);
       g.to_town();
       const bool shown = g.ads() && g.ads()->show_interstitial("minigame_exit");
@@ -226,7 +228,7 @@ Reached reach(Game& g, MakerServers& servers, Endpoint e) {
       g.tap(*button);
       g.frames(500);
       g.settle(e);
-      g.frames(10500);  // the screen's checks, then its built-in list
+      g.frames(10500, 100);  // the screen's checks, then its built-in list
       auto screen = find<MoreGamesScreen>(g.stage());
       if (!screen) return {false, "no more-games screen"};
       const size_t cells = screen->cells();
