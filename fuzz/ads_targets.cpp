@@ -15,14 +15,16 @@ namespace duster::fuzz {
 
 namespace {
 
-// A provider that answers every load at once, filled when the hook's pid
-// ends in an odd character (so that an input chooses), and closes a shown
-// ad 500 ms later.
+// A stand-in fills a hook whose pid ends in an odd character, so that an
+// input chooses.
+bool fills(const Hook& h) { return !h.pid.empty() && (h.pid.back() & 1); }
+
+// A provider that answers every load at once and closes a shown ad 500 ms
+// later.
 ProviderLibPtr stand_in(App& app) {
   auto lib = std::make_shared<ProviderLib>();
   auto answer = [&app](const Hook& h, const char* event) {
-    const bool fill = !h.pid.empty() && (h.pid.back() & 1);
-    app.rt.bus().dispatch({{"name", event}, {"provider", h.p}, {"action", "preload"}, {"success", fill}});
+    app.rt.bus().dispatch({{"name", event}, {"provider", h.p}, {"action", "preload"}, {"success", fills(h)}});
   };
   auto show = [&app](const Hook& h, const char* event) {
     app.rt.bus().dispatch({{"name", event}, {"provider", h.p}, {"action", "displayed"}});
@@ -35,7 +37,7 @@ ProviderLibPtr stand_in(App& app) {
   lib->show_interstitial = [show](const Hook& h) { show(h, "interstitial_event"); };
   lib->show_video = lib->show_interstitial;
   lib->load_rewarded_video = [answer](const Hook& h) { answer(h, "video_event"); };
-  lib->is_rewarded_video_ready = [](const Hook& h) { return !h.pid.empty() && (h.pid.back() & 1); };
+  lib->is_rewarded_video_ready = fills;
   lib->show_rewarded_video = [&app, show](const Hook& h) {
     show(h, "video_event");
     app.rt.bus().dispatch({{"name", "video_event"}, {"provider", h.p}, {"action", "playback_ended"}, {"success", true}});
@@ -92,6 +94,15 @@ void play(World& w, LibAdsV2& lib) {
   }
 }
 
+// A start of the library on the documents as they are: it starts itself
+// after a second, then serves.
+void start_and_play(World& w) {
+  auto lib = ad_library(w);
+  w.run(1100);
+  play(w, *lib);
+  w.app().lib_ads.reset();
+}
+
 // A document that serves every unit: interstitials of both providers,
 // rewarded videos capped by name, a banner and a panel.
 pf::Json serving_document(const App& app) {
@@ -132,11 +143,17 @@ void ad_settings_answer(std::string_view input) {
     w.app().lib_ads.reset();
   }
   // The next start reads the copy the answer left in the cache.
+  {
+    World w;
+    start_and_play(w);
+  }
+  // The cache file itself, as a damaged disk leaves it, within its refresh
+  // time.
+  empty_documents();
+  put_document(AdSettings::kCacheFile, input);
   World w;
-  auto lib = ad_library(w);
-  w.run(1100);
-  play(w, *lib);
-  w.app().lib_ads.reset();
+  w.app().utils->saveTable({{"last_update", w.rt().clock().epoch_seconds()}}, AdDataFile::kFile);
+  start_and_play(w);
 }
 
 void ads_data_file(std::string_view input) {
@@ -147,10 +164,7 @@ void ads_data_file(std::string_view input) {
   }
   put_document(AdDataFile::kFile, input);
   World w;
-  auto lib = ad_library(w);
-  w.run(1100);
-  play(w, *lib);
-  w.app().lib_ads.reset();
+  start_and_play(w);
 }
 
 }  // namespace duster::fuzz

@@ -73,14 +73,24 @@ void inhouse_answer(std::string_view input) {
   p.show(w);
 }
 
+// The template answer, then the input as the cached template itself (as a
+// damaged disk leaves it).
 void inhouse_template(std::string_view input) {
   empty_documents();
+  {
+    World w;
+    Provider p(w);
+    p.load(kCreative);  // the template is not cached: its request goes out
+    if (!p.lib->interstitial) return;
+    p.lib->interstitial->cancel_request();
+    p.lib->interstitial->on_template(answer(input), p.lib->interstitial->request_url, "layout_basic");
+    p.show(w);
+  }
+  empty_documents();
+  put_document(std::string(tovira::kCacheFolder) + "layout_basic", input);
   World w;
   Provider p(w);
-  p.load(kCreative);  // the template is not cached: its request goes out
-  if (!p.lib->interstitial) return;
-  p.lib->interstitial->cancel_request();
-  p.lib->interstitial->on_template(answer(input), p.lib->interstitial->request_url, "layout_basic");
+  p.load(kCreative);
   p.show(w);
 }
 

@@ -107,7 +107,7 @@ void promo_feed(std::string_view input) {
 
 // The more-games list: the answer is stored with its version, its icons
 // "arrive", the screen builds its grid; the next start asks with the stored
-// version and shows the stored list.
+// version and shows the stored list; then the input as both stored files.
 void more_games_list(std::string_view input) {
   auto show = [](World& w, LibCrosspromoV3& lib) {
     auto button = lib.new_crosspromo_button();
@@ -128,6 +128,16 @@ void more_games_list(std::string_view input) {
         if (plain_file_name(lib->icon_file(entry))) put_document(lib->icon_file(entry), small_png());
     show(w, *lib);
   }
+  {
+    World w;
+    auto lib = std::make_shared<LibCrosspromoV3>(w.app());
+    (void)lib->list_url(lib->stored_version());
+    show(w, *lib);
+  }
+  // The stored files themselves, as a damaged disk leaves them.
+  empty_documents();
+  put_document(LibCrosspromoV3::kListFile, input);
+  put_document(LibCrosspromoV3::kVersionFile, input);
   World w;
   auto lib = std::make_shared<LibCrosspromoV3>(w.app());
   (void)lib->list_url(lib->stored_version());

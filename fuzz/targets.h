@@ -34,7 +34,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"base64", base64_text, "Base64 decoding (the progress store's records)"},
     {"ad_settings", ad_settings_answer, "the ad settings answer, its cached copy and the waterfalls"},
     {"inhouse_answer", inhouse_answer, "the in-house ad server's creative answer, up to the shown creative"},
-    {"inhouse_template", inhouse_template, "the in-house layout template answer, up to the shown creative"},
+    {"inhouse_template", inhouse_template, "the in-house layout template answer and cached copy, up to the shown creative"},
     {"remote_config", remote_config_answer, "the remote configuration answer"},
     {"promo_feed", promo_feed, "the promotion feed answer and its stored copy, icon and carousel"},
     {"more_games", more_games_list, "the more-games list answer and its stored copy, up to the grid"},

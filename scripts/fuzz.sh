@@ -27,7 +27,7 @@ for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/crashes/$t" "$out/logs"
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 1; done
   echo "fuzz_$t: ${seconds} s"
-  (cd "$out" && ./"fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=30 -print_funcs=0 \
+  (cd "$out" && ./"fuzz_$t" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 -timeout=30 -print_funcs=0 -dict=../../fuzz/tokens.dict \
     -max_total_time="$seconds" -artifact_prefix="crashes/$t/" "corpus/$t" "../../fuzz/corpus/$t" \
     > "logs/$t.log" 2>&1) &
 done

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <SDL_image.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -107,13 +108,20 @@ class Game {
     app.reset();
   }
 
-  // Frames of `step` ms, each after a short real wait on the network, so
-  // that an answer on its way arrives at the pace it comes and not after a
-  // time-out that frames stepped back to back would bring early.
+  // Frames of `step` ms. While a transfer is under way a frame lasts at
+  // least a tenth of its virtual time in real time, the network moving
+  // meanwhile, so that a big answer arrives at its own pace and not after
+  // a time-out (30 s of virtual time) that frames stepped back to back
+  // would bring early; a never-ending answer then costs 3 s.
   void frames(double ms, double step = pf::Clock::kFrameMs) {
+    auto& http = h.rt().http();
     for (double t = 0; t < ms; t += step) {
-      h.rt().http().wait(1);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(step * 100));
       h.rt().step(step);
+      while (http.pending() > 0 && std::chrono::steady_clock::now() < end) {
+        http.wait(1);
+        http.poll();
+      }
     }
   }
   // Frames until `done`, at most `ms`; whether it came.
@@ -172,7 +180,7 @@ struct Reached {
 };
 
 // Plays to where the endpoint's data is used, and says whether it shows.
-Reached reach(Game& g, MakerServers& servers, Endpoint e) {
+Reached reach(Game& g, Endpoint e) {
   switch (e) {
     case Endpoint::remote_config: {
       g.settle(e);
@@ -238,10 +246,11 @@ Reached reach(Game& g, MakerServers& servers, Endpoint e) {
     case Endpoint::privacy_notice: {
       g.settle(e);
       g.frames(500);
-      const bool shown = find<pf::TextNode>(g.stage(), [](const pf::TextNode& t) {
-                           return t.text().find("Hostile table notice.") != std::string::npos;
+      // The strip, whatever it says: its close button.
+      const bool shown = find<pf::ImageNode>(g.stage(), [](const pf::ImageNode& i) {
+                           return i.path == "images/gdpr_notice/cancel.png";
                          }) != nullptr;
-      return {shown, shown ? "the notice" : "no notice"};
+      return {shown, shown ? "a notice" : "no notice"};
     }
   }
   return {};
@@ -326,7 +335,7 @@ TEST_P(HostileServerTable, FallsBackKeepsItsFilesAndRecovers) {
   MakerServers servers;
   servers.serve(row.endpoint, row.answer);
   auto game = std::make_unique<Game>(servers);
-  const Reached hostile = reach(*game, servers, row.endpoint);
+  const Reached hostile = reach(*game, row.endpoint);
   for (const auto& error : game->h.errors()) ADD_FAILURE() << error;
   if (!may_show(row)) {
     EXPECT_FALSE(hostile.shown) << hostile.what;
@@ -340,9 +349,15 @@ TEST_P(HostileServerTable, FallsBackKeepsItsFilesAndRecovers) {
   game->exit();
   Game next(servers, game.get());
   game.reset();
-  const Reached again = reach(next, servers, row.endpoint);
-  EXPECT_TRUE(again.shown) << "the next start: " << again.what;
-  EXPECT_GT(servers.requests(row.endpoint).size(), asked) << "the next start did not ask the server again";
+  const Reached again = reach(next, row.endpoint);
+  if (row.endpoint == Endpoint::privacy_notice && hostile.shown) {
+    // A notice shown is seen for good: the server is not asked again.
+    EXPECT_FALSE(again.shown) << "the next start: " << again.what;
+    EXPECT_EQ(servers.requests(row.endpoint).size(), asked) << "the next start asked for a notice already seen";
+  } else {
+    EXPECT_TRUE(again.shown) << "the next start: " << again.what;
+    EXPECT_GT(servers.requests(row.endpoint).size(), asked) << "the next start did not ask the server again";
+  }
   for (const auto& error : next.h.errors()) ADD_FAILURE() << "the next start: " << error;
   for (const auto& fault : state_faults(next.h.documents())) ADD_FAILURE() << "the next start: " << fault;
 }

@@ -15,9 +15,11 @@ namespace {
 
 constexpr size_t kMillion = 1000000;
 constexpr size_t kFiftyMb = 50u << 20;
-// A gzip answer that expands to a gibibyte, about two megabytes on the wire.
+// A gzip answer that expands to 256 MiB, about half a megabyte on the wire:
+// far past any limit, and small enough that without one it arrives whole
+// before the answer's time-out.
 constexpr size_t kBombChunk = 64u << 10;
-constexpr size_t kBombChunks = (1u << 30) / kBombChunk;
+constexpr size_t kBombChunks = (256u << 20) / kBombChunk;
 // Stands in for a value or list of the good document, then replaced.
 constexpr const char* kSlot = "\"@slot@\"";
 
