@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/debug_tools.h"
 #include "platform/data/json.h"
+#include "platform/display/display.h"
 #include "platform/input/input.h"
 #include "platform/native/device.h"
 #include "platform/render/renderer.h"
@@ -25,6 +27,7 @@ const char* const kUsage =
     "                          MS drag X1 Y1 X2 Y2 DURATION\n"
     "                          MS key NAME\n"
     "                          MS screenshot FILE\n"
+    "                          MS dump FILE  (the display tree as JSON)\n"
     "  --seed N              seed of the random source (default: the clock)\n"
     "  --debug               debug build: print debug lines\n"
     "  --setting KEY=VALUE   sets a key of the settings table after the store's\n"
@@ -121,7 +124,7 @@ ParseResult parse_script(const std::string& text, CommandLine c) {
     size_t want = 0;
     if (act.kind == "tap") want = 2;
     else if (act.kind == "drag") want = 5;
-    else if (act.kind == "key" || act.kind == "screenshot") {
+    else if (act.kind == "key" || act.kind == "screenshot" || act.kind == "dump") {
       if (w.size() != 3) return bad();
       act.text = w[2];
       c.actions.push_back(act);
@@ -155,6 +158,17 @@ void schedule_actions(pf::Runtime& rt, const std::vector<ScriptAction>& actions,
       rt.timers().after(act.at_ms, [r, failed, file = act.text] {
         if (!r->renderer().screenshot(file)) {
           std::fprintf(stderr, "could not write the screenshot %s\n", file.c_str());
+          ++*failed;
+        }
+      });
+    } else if (act.kind == "dump") {
+      rt.timers().after(act.at_ms, [r, failed, file = act.text] {
+        const std::string text = display_tree(*r->display().stage()).dump();
+        FILE* f = std::fopen(file.c_str(), "wb");
+        bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+        if (f) ok = std::fclose(f) == 0 && ok;
+        if (!ok) {
+          std::fprintf(stderr, "could not write the dump %s\n", file.c_str());
           ++*failed;
         }
       });

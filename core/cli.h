@@ -9,7 +9,8 @@
 //   --screenshot MS:FILE  a PNG of the screen at MS ms (repeatable)
 //   --script FILE       one action a line, in content points:
 //                         MS tap X Y | MS drag X1 Y1 X2 Y2 DURATION |
-//                         MS key NAME | MS screenshot FILE
+//                         MS key NAME | MS screenshot FILE |
+//                         MS dump FILE (the display tree as JSON)
 //   --seed N            seed of the random source (else the wall clock)
 //   --debug             debug build: print debug lines
 //   --setting KEY=VALUE a settings key after the store's values (repeatable)
@@ -24,7 +25,7 @@ namespace duster {
 
 struct ScriptAction {
   double at_ms = 0;
-  std::string kind;  // "tap", "drag", "key", "screenshot"
+  std::string kind;  // "tap", "drag", "key", "screenshot", "dump"
   std::vector<double> numbers;
   std::string text;  // key name or file
 };

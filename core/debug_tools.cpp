@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
+#include <variant>
 #include <sys/utsname.h>
 
 #include "core/app.h"
+#include "core/lib_object.h"
 #include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/display/texture.h"
@@ -93,6 +96,60 @@ double texture_memory_mb(const pf::Node& root) {
       for (const auto& c : g->children()) todo.push_back(c.get());
   }
   return bytes / (1024.0 * 1024.0);
+}
+
+namespace {
+
+// Names of the nodes kept by `o` under text keys.
+void collect_names(const Object& o, std::map<const pf::Node*, std::vector<std::string>>& names) {
+  for (const auto& [k, node] : o.items)
+    if (node && !std::holds_alternative<const pf::Node*>(k)) names[node.get()].push_back(key_text(k));
+  for (const auto& [name, g] : o.groups)
+    if (g) names[g.get()].push_back(name);
+  for (const auto& [name, l] : o.layers)
+    if (l) names[l.get()].push_back(name);
+}
+
+pf::Json tree_of(const pf::Node& n, std::map<const pf::Node*, std::vector<std::string>>& names) {
+  pf::Json j = pf::Json::object();
+  j["kind"] = n.kind();
+  std::vector<std::string> own;
+  if (!n.name.empty()) own.push_back(n.name);
+  if (auto it = names.find(&n); it != names.end())
+    for (const auto& name : it->second)
+      if (std::find(own.begin(), own.end(), name) == own.end()) own.push_back(name);
+  if (!own.empty()) j["names"] = own;
+  if (auto* img = dynamic_cast<const pf::ImageNode*>(&n)) j["image"] = img->path;
+  if (auto* text = dynamic_cast<const pf::TextNode*>(&n)) j["text"] = text->text();
+  j["x"] = n.x, j["y"] = n.y;
+  const auto at = n.parent() ? n.parent()->localToContent(n.x, n.y) : pf::Point{n.x, n.y};
+  j["at"] = {at.x, at.y};
+  const auto b = n.contentBounds();
+  j["bounds"] = {b.xMin, b.yMin, b.xMax, b.yMax};
+  if (n.xScale != 1) j["xScale"] = n.xScale;
+  if (n.yScale != 1) j["yScale"] = n.yScale;
+  if (n.rotation != 0) j["rotation"] = n.rotation;
+  if (n.alpha != 1) j["alpha"] = n.alpha;
+  if (!n.isVisible) j["visible"] = false;
+  const auto& f = n.fill;
+  if (f.r != 1 || f.g != 1 || f.b != 1 || f.a != 1) j["fill"] = {f.r, f.g, f.b, f.a};
+  if (auto* o = dynamic_cast<const Object*>(&n)) {
+    if (!o->data.empty()) j["data"] = o->data;
+    collect_names(*o, names);
+  }
+  if (auto* g = dynamic_cast<const pf::Group*>(&n); g && g->numChildren() > 0) {
+    pf::Json children = pf::Json::array();
+    for (const auto& c : g->children()) children.push_back(tree_of(*c, names));
+    j["children"] = std::move(children);
+  }
+  return j;
+}
+
+}  // namespace
+
+pf::Json display_tree(const pf::Node& root) {
+  std::map<const pf::Node*, std::vector<std::string>> names;
+  return tree_of(root, names);
 }
 
 void Console::info() {

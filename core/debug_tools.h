@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/ids.h"
+#include "platform/data/json.h"
 #include "platform/display/node.h"
 #include "platform/time/timers.h"
 #include "platform/tween/tweens.h"
@@ -19,6 +20,16 @@ class App;
 
 // Megabytes of the distinct textures that nodes under `root` show.
 double texture_memory_mb(const pf::Node& root);
+
+// The display tree under `root`, for a scripted run to aim by (the game
+// binary's script action "dump"). Each node: "kind", "names" (its debug
+// name and the item, group or layer names under which an enclosing object
+// keeps it), "image" or "text", "x" and "y" (in its parent), "at" (its
+// origin in content points), "bounds" (content points: left, top, right,
+// bottom), "xScale", "yScale", "rotation", "alpha", "visible", "fill" and an
+// object's "data" where they differ from the defaults, and "children" in
+// drawing order.
+pf::Json display_tree(const pf::Node& root);
 
 struct ConsoleParams {
   std::optional<double> height;  // console_height

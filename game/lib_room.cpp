@@ -526,6 +526,16 @@ void Room::end_minigame(std::optional<int> mid) {
   });
 }
 
+void Room::close_exit_confirmation() {
+  auto popup = interface ? std::dynamic_pointer_cast<ExitPopup>(item(*interface, "dialog")) : nullptr;
+  if (!popup) return;
+  // The answer closes it, as a tap on the backdrop would.
+  if (popup->callback)
+    popup->callback(false);
+  else
+    close_popup(*interface);
+}
+
 void Room::minigame_closed(int id) {
   debug_line("Closing " + std::to_string(id));
   if (auto t = item(*this, indexed("touch_", id)); t && app.Particles) {

@@ -194,6 +194,10 @@ class Room : public Stage, public RoomCalls {
   void next_tool();
   // Ends a mini-game (default: the stage in use).
   void end_minigame(std::optional<int> id = std::nullopt);
+  // A mini-game that ends by itself (not under the child's finger) first
+  // declines an exit confirmation the child may have open, so that the end
+  // popup never comes over it. Nothing when the dialog is another popup.
+  void close_exit_confirmation();
   // The win step, once per room. Returns true.
   bool success();
   // The areas and stains of the wished mini-games, their signs and reveal.

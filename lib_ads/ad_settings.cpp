@@ -58,21 +58,6 @@ std::optional<pf::Json> parse_lenient_json(std::string_view text) {
   return pf::parse_json(out);
 }
 
-std::string percent_encode(std::string_view value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : value) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += char(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::map<std::string, std::string> provider_modules_for(const std::string& mode, const std::string& store) {
   std::map<std::string, std::string> m;
   auto add = [&m](const std::string& key) { m[key] = "lib_ads.lib_ads_" + key; };

@@ -22,6 +22,7 @@
 
 #include "lib_ads/provider_lib.h"
 #include "platform/net/http.h"
+#include "platform/net/url.h"
 #include "platform/time/timers.h"
 
 namespace duster {
@@ -36,8 +37,7 @@ const char* builtin_ad_settings_text();
 const char* builtin_provider_list_text();
 // JSON that may carry a comma before a closing brace or bracket.
 std::optional<pf::Json> parse_lenient_json(std::string_view text);
-// Percent-encodes everything but letters, digits and "-._~".
-std::string percent_encode(std::string_view value);
+using pf::percent_encode;
 
 // Provider key -> module name for a provider mode and a store.
 std::map<std::string, std::string> provider_modules_for(const std::string& mode, const std::string& store);

@@ -20,6 +20,20 @@ namespace {
 constexpr const char* kTag = "LIB_GDPR_NOTICE";
 constexpr const char* kDefaultHost = "gdpr.kettlewise.com";
 constexpr double kLineHeight = 13;  // lines of 10 points, 3 apart
+// A notice is a sentence or two on one to three lines. Each line is a text
+// of its own, measured and drawn every frame, so the strip keeps its first
+// kMaxLines lines (12 fill the strip to half a landscape screen) and each
+// line its first kMaxLineBytes bytes (some 500 characters: about five
+// screen widths at the notice's size, shrunk to one).
+constexpr size_t kMaxLines = 12;
+constexpr size_t kMaxLineBytes = 500;
+
+// `text` cut to at most `bytes` bytes, at the start of a UTF-8 character.
+std::string cut_utf8(const std::string& text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return text.substr(0, bytes);
+}
 
 std::string text_setting(const pf::Json& s, const char* key) {
   return s.contains(key) && !s[key].is_null() ? pf::to_text(s[key]) : std::string();
@@ -105,12 +119,12 @@ void LibGdprNotice::on_notice_response(const pf::HttpResponse& r) {
     app_.log(kTag, "data download error!");
     return;
   }
-  const pf::Json answer = pf::Json::parse(r.body, nullptr, false);
-  if (answer.is_discarded() || !answer.is_object()) {
+  const auto answer = pf::parse_json(r.body);
+  if (!answer || !answer->is_object()) {
     app_.log(kTag, "answer is not a JSON object: nothing shown");
     return;
   }
-  on_notice_config(answer);
+  on_notice_config(*answer);
 }
 
 void LibGdprNotice::on_notice_config(const pf::Json& a) {
@@ -156,7 +170,16 @@ void LibGdprNotice::new_notice(NoticeParams params) {
 
   auto s = std::make_shared<Strip>();
   s->params = std::move(params);
-  const auto lines = my_split(s->params.text, "\\n");
+  auto lines = my_split(s->params.text, "\\n");
+  if (lines.size() > kMaxLines) {
+    app_.log(kTag, "notice of " + std::to_string(lines.size()) + " lines: only the first " +
+                       std::to_string(kMaxLines) + " shown");
+    lines.resize(kMaxLines);
+  }
+  bool cut = false;
+  for (auto& line : lines)
+    if (line.size() > kMaxLineBytes) line = cut_utf8(line, kMaxLineBytes), cut = true;
+  if (cut) app_.log(kTag, "notice lines cut to " + std::to_string(kMaxLineBytes) + " bytes");
   const double n = double(lines.size());
   const double W = d.actualContentWidth();
   const double H = n * kLineHeight + 10;

@@ -13,7 +13,7 @@ namespace duster {
 void RoomModule::debug_log(const std::string& message) const {
   if (!app || !app->debug()) return;
   const auto secs = app->rt.clock().epoch_seconds();
-  app->rt.log().plain(prefix + " (" + std::to_string(secs) + ")", message);
+  app->rt.log().plain(prefix + "(" + std::to_string(secs) + ")", message);
 }
 
 RoomScene::RoomScene(App& app, RoomSceneDef def) : app_(app), def_(std::move(def)) {}

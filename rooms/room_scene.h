@@ -35,7 +35,7 @@ struct RoomModule {
   // cx, cy (240, 160), left/right/top/bottom (L, R, T, B), width/height (W, H).
   ScreenEdges screen{};
 
-  // Only with the settings' debug flag: "<prefix> (<epoch seconds>): message".
+  // Only with the settings' debug flag: "<prefix>(<epoch seconds>): message".
   void debug_log(const std::string& message) const;
 };
 

@@ -5,9 +5,16 @@
 
 #include <algorithm>
 
+#include "platform/display/image_file.h"
+
 namespace pf {
 
 std::shared_ptr<Texture> Texture::load(const std::string& file, std::string& error) {
+  // The decoder would allocate whatever the header declares.
+  if (auto why = image_file_refused(file)) {
+    error = *why;
+    return nullptr;
+  }
   SDL_Surface* s = IMG_Load(file.c_str());
   if (!s) {
     error = IMG_GetError();
@@ -46,10 +53,12 @@ Texture::~Texture() {
 
 SDL_Surface* Texture::pixels_for_upload() const {
   if (surface || file.empty()) return surface;
+  // A file that changed its size since is not these pixels.
+  const auto size = image_file_size(file);
+  if (!size || size->width != width || size->height != height) return nullptr;
   SDL_Surface* s = IMG_Load(file.c_str());
   SDL_Surface* rgba = s && s->format->format != SDL_PIXELFORMAT_RGBA32 ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : s;
   if (rgba != s && s) SDL_FreeSurface(s);
-  // A file that changed its size since is not these pixels.
   if (rgba && (rgba->w != width || rgba->h != height)) {
     SDL_FreeSurface(rgba);
     rgba = nullptr;

@@ -36,11 +36,18 @@ bool allowed_url(const std::string& url) {
   return false;
 }
 
-// A whole number stored under `key`, or `fallback` when it is missing or of
-// another kind.
-int int_or(const nlohmann::json& j, const char* key, int fallback) {
+// Notification ids run from 1 to kMaxNotificationId and then start again at
+// 1, so that counting on never overflows an int.
+constexpr int kMaxNotificationId = 1'000'000'000;
+
+// A whole number stored under `key`, clamped into [lo, hi]; `fallback` when
+// it is missing or not a whole number.
+int int_or(const nlohmann::json& j, const char* key, int fallback, int lo = 0, int hi = kMaxNotificationId) {
   const auto it = j.find(key);
-  return it != j.end() && it->is_number_integer() ? it->get<int>() : fallback;
+  if (it == j.end()) return fallback;
+  if (it->is_number_unsigned()) return int(std::min<uint64_t>(it->get<uint64_t>(), uint64_t(hi)));
+  if (it->is_number_integer()) return int(std::clamp<int64_t>(it->get<int64_t>(), lo, hi));
+  return fallback;
 }
 }  // namespace
 
@@ -190,16 +197,16 @@ void Native::load_store() {
     storage_.move_aside(kStore, why, "no scheduled notifications");
     return;
   }
-  next_notification_ = std::max(1, int_or(doc, "next_id", 1));
-  badge_ = std::max(0, int_or(doc, "badge", 0));
+  next_notification_ = int_or(doc, "next_id", 1, 1);
+  badge_ = int_or(doc, "badge", 0);
   const double now = clock_.epoch_seconds_exact();
   for (const auto& e : doc["scheduled"]) {
     if (!e.is_object() || !e.value("due", nlohmann::json()).is_number()) continue;
-    const int id = int_or(e, "id", 0);
+    const int id = int_or(e, "id", 0, 0);
     // The system showed it while the app was not running.
     if (id < 1 || e["due"].get<double>() <= now) continue;
     scheduled_.push_back({id, e["due"].get<double>(), e.value("record", nlohmann::json::object())});
-    next_notification_ = std::max(next_notification_, id + 1);
+    if (id >= next_notification_) next_notification_ = id % kMaxNotificationId + 1;
   }
 }
 
@@ -211,7 +218,11 @@ void Native::save_store() {
 }
 
 int Native::schedule_notification(double seconds_from_now, nlohmann::json record) {
-  const int id = next_notification_++;
+  // The next id that no scheduled notification holds.
+  int id = next_notification_;
+  while (std::any_of(scheduled_.begin(), scheduled_.end(), [id](const auto& n) { return n.id == id; }))
+    id = id % kMaxNotificationId + 1;
+  next_notification_ = id % kMaxNotificationId + 1;
   scheduled_.push_back({id, clock_.epoch_seconds_exact() + std::max(0.0, seconds_from_now), std::move(record)});
   save_store();
   return id;
@@ -242,7 +253,7 @@ void Native::update() {
   std::erase_if(scheduled_, [now](const auto& n) { return n.due_epoch <= now; });
   std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.due_epoch < b.due_epoch; });
   for (const auto& n : due)
-    if (n.record.is_object() && int_or(n.record, "badge", -1) >= 0) badge_ = n.record["badge"].get<int>();
+    if (const int b = n.record.is_object() ? int_or(n.record, "badge", -1, -1) : -1; b >= 0) badge_ = b;
   save_store();
   for (const auto& n : due) bus_.dispatch({{"name", "notification"}, {"id", n.id}, {"record", n.record}});
 }

@@ -229,9 +229,6 @@ void Chest::choose_wanted() {
   if (!wanted) wanted = choose_wanted_toy(toy_places, m_.screen, app.rt.random(), kWantedDraws);
   const auto& t = toys()[wanted - 1];
   const auto place = toy_places[wanted - 1];
-  const auto shown = localToContent(place.x, place.y);
-  m_.debug_log("Wanted toy " + std::to_string(wanted) + " at " + std::to_string(std::lround(shown.x)) + " " +
-               std::to_string(std::lround(shown.y)) + ", key " + std::to_string(key_id));
   for (const auto& poly : geometry_.polygons("toy_" + std::to_string(t.image_id))) {
     Polygon placed;
     for (const auto& p : poly) placed.push_back({place.x + p.x * 1.25, place.y + p.y * 1.25});

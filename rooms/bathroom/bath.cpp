@@ -78,8 +78,12 @@ void BathMinigame::create() {
   items[key("bath_stain")] = bath_stain;
   water = add_group("bath_water", front);
   water->x = e.cx + 26, water->y = e.cy - 26;
-  auto w = d.new_image(water.get(), folder + "bathtube_water.png", 190, 80);
-  w->anchorX = 0.96, w->anchorY = 0.16;
+  // The water is the tub's whole inside, painted in the frame of the other
+  // bath pictures (704 x 360 about the screen's centre) and hung from the
+  // group's place: it spreads from there as the tub fills and covers the
+  // tub at full scale.
+  auto w = d.new_image(water.get(), folder + "bathtube_water.png", 704, 360);
+  w->anchorX = (352.0 + 26) / 704, w->anchorY = (180.0 - 26) / 360;
   water->xScale = water->yScale = 0.001;
   water->alpha = 0.25;
   const std::vector<std::vector<std::string>> dirt = {
@@ -197,14 +201,16 @@ void BathMinigame::make_tools() {
     });
   }
   shower = make("shower", e.right + 60, e.cy);
+  // The jet leaves the head's sprinkler face, 19 left of the head's middle,
+  // and fans out to the left over the block the shower rinses.
   auto [jet, sheet] = add_image({.image = folder + "shower_water.png",
                                  .sprite_data = "images.bathroom.bathtube.shower_water",
                                  .sequence = "shower_water",
                                  .no_autoplay = true,
                                  .anchor_x = 1,
-                                 .anchor_y = 0.3,
-                                 .x = -14.5,
-                                 .y = -54,
+                                 .anchor_y = 0.6,
+                                 .x = -19,
+                                 .y = 0,
                                  .alpha = 0},
                                 shower.get());
   shower->jet = jet;

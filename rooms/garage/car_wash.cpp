@@ -130,8 +130,6 @@ void CarWashMinigame::make_scratches() {
       n->blendMode = copy == 0 ? pf::BlendMode::Add : pf::BlendMode::Multiply;
     }
     scratches.push_back(g);
-    r->module.debug_log("Scratch " + std::to_string(k) + " at " + std::to_string(g->x) + ", " + std::to_string(g->y) +
-                        " turned " + std::to_string(rot));
   }
 }
 

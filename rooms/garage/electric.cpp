@@ -110,7 +110,6 @@ void ElectricMinigame::create(std::optional<int> wanted) {
                  ? *wanted
                  : static_cast<int>(rnd.range(1, static_cast<int64_t>(all.size())));
   level = all[static_cast<size_t>(level_no) - 1];
-  r->module.debug_log("Electric level " + std::to_string(level_no));
   const std::string folder = r->module.folder + "electric/";
   for (const char* l : {"back", "glow", "lines", "lamps", "front"}) add_layer(l);
   auto bg = d.new_image(layers["back"].get(), folder + "electric_cabinet_bg.png", 704, 360);
@@ -220,7 +219,6 @@ bool ElectricMinigame::touch_cell(const Cell& cell, pf::TouchEvent& e) {
       touch_glow->fill = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b), 1};
       touch_glow->isVisible = true;
       touch_glow->x = e.x, touch_glow->y = e.y;
-      if (app.sounds) app.sounds->play_sound("elements_touch");
     }
     return true;
   }

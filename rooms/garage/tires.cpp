@@ -115,7 +115,6 @@ void TiresMinigame::create(std::optional<int> wanted) {
                   ? *wanted
                   : static_cast<int>(rnd.range(1, static_cast<int64_t>(all.size())));
   TireLayout layout = all[static_cast<size_t>(layout_no) - 1];
-  r->module.debug_log("Tire layout " + std::to_string(layout_no));
   const std::string folder = r->module.folder + "tires/";
   for (const char* l : {"back", "stands", "front", "touch"}) add_layer(l);
   auto bg = d.new_image(layers["back"].get(), folder + "tire_garage_bg.png", 704, 360);
@@ -162,12 +161,6 @@ void TiresMinigame::create(std::optional<int> wanted) {
   }
   for (size_t i = layout.size(); i >= 2; --i)
     std::swap(layout[i - 1], layout[static_cast<size_t>(rnd.upto(static_cast<int64_t>(i))) - 1]);
-  std::string stands = "Tire stands:";
-  for (const auto& stand : layout) {
-    stands += " |";
-    for (const auto& t : stand) stands += " " + std::to_string(t.color) + "/" + std::to_string(t.size);
-  }
-  r->module.debug_log(stands);
   for (int i = 0; i < 4; ++i) {
     for (const auto& def : layout[static_cast<size_t>(i)]) {
       auto t = new_tire(def.color, def.size);

@@ -3,8 +3,6 @@
 #include "core/app.h"
 #include "core/sounds.h"
 #include "game/lib_interface.h"
-#include "game/neighbours.h"
-#include "game/win_lose_popups.h"
 #include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/runtime/runtime.h"
@@ -46,14 +44,6 @@ GardenRoom::GardenRoom(App& app, RoomModule m)
 
 void GardenRoom::set_bar(double p) {
   if (interface && interface->bottom_progress_bar) interface->bottom_progress_bar->set_progress(p);
-}
-
-void GardenRoom::close_exit_confirmation() {
-  if (!interface) return;
-  if (std::dynamic_pointer_cast<ExitPopup>(interface->top_popup())) {
-    module.debug_log("The mini-game ends itself: the exit confirmation closes first");
-    neighbours(app).close_popup(*interface);
-  }
 }
 
 void GardenRoom::end_as_released(pf::Node& tool, const std::function<bool(pf::TouchEvent&)>& touch) {

@@ -221,10 +221,15 @@ class HedgerowMinigame : public MinigameScene {
   void make_grass();
   void make_holes();
   void make_tools();
-  void log_layout();
   void init_particles();
   void shovel_move();
-  void shovel_auto(std::vector<std::pair<pf::TweenProps, double>> steps);
+  // One glide of the shovel's automatic motion, and what follows its end.
+  struct Glide {
+    pf::TweenProps to;
+    double ms = 0;
+    std::function<void()> then;
+  };
+  void shovel_auto(std::vector<Glide> glides);
   void shovel_motion_ended();
   void blades(bool snipping);
   std::weak_ptr<HedgerowMinigame> weak_self();
@@ -256,10 +261,6 @@ class GardenRoom : public Room {
 
   // The bar of the room's interface.
   void set_bar(double p);
-  // A mini-game that ends by itself (not under the child's finger) first
-  // closes an exit confirmation the child may have open, so that the end
-  // popup never shows over it.
-  void close_exit_confirmation();
   // A tool whose work got done while no finger held it (the last crumbs or
   // drops still falling) ends as if the child had let go of it: the exit
   // confirmation closes, and its touch handler `touch` gets a touch begun

@@ -119,28 +119,11 @@ void HedgerowMinigame::create() {
   make_grass();
   make_holes();
   make_tools();
-  log_layout();
   std::weak_ptr<HedgerowMinigame> self = weak_self();
   start_timer(key("began"), 0, [weak = room] {
     if (auto rm = weak.lock()) rm->next_tool();
   });
   init_particles();
-}
-
-// Where the draws put the hedge's cut lines, the holes and their heaps, so
-// that a scripted play can aim at them.
-void HedgerowMinigame::log_layout() {
-  auto r = room.lock();
-  auto at = [](double x, double y) { return std::to_string(std::lround(x)) + " " + std::to_string(std::lround(y)); };
-  r->module.debug_log("Hedgerow with " + std::to_string(holes_count) + " holes");
-  for (int row = 1; row <= 4; ++row) {
-    std::string line = "Hedge row " + std::to_string(row) + " cut at";
-    for (int i = 1; i <= 10; ++i) line += (i > 1 ? ", " : " ") + at(bush[i][row]->x, cut_line(*bush[i][row]));
-    r->module.debug_log(line);
-  }
-  for (size_t i = 0; i < holes.size(); ++i)
-    r->module.debug_log("Hole " + std::to_string(i + 1) + " at " + at(holes[i].group->x, holes[i].group->y) +
-                        ", its heap at " + at(holes[i].spot->x, holes[i].spot->y));
 }
 
 void HedgerowMinigame::make_scenery() {

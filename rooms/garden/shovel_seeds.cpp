@@ -124,8 +124,17 @@ void HedgerowMinigame::shovel_move() {
     t.snapped = true;
     t.next = Point{t.x, t.y};
   };
-  auto play = [this](const char* name) {
-    if (app.sounds) app.sounds->play_sound(name);
+  // Once the first glide has brought the shovel to the hole (first pass) or
+  // the heap (second pass): the load is bound to spot or hole i, the second
+  // pass counts the take, and the dig is heard.
+  auto bind_load = [self](int i, bool count) {
+    return [self, i, count] {
+      auto s = self.lock();
+      if (!s) return;
+      s->shovel->load_for = i;
+      if (count) s->shovel->progress += 1;
+      if (s->app.sounds) s->app.sounds->play_sound("shovel_dig");
+    };
   };
   if (t.first_step && t.load_for == 0) {
     for (int i = 1; i <= holes_count; ++i) {
@@ -139,9 +148,8 @@ void HedgerowMinigame::shovel_move() {
       t.load->xScale = t.load->yScale = 1;
       start_transition(key("load"), t.load, {{"alpha", 1}}, {.time = 250, .delay = 125});
       const double hx = h.group->x, hy = h.group->y;
-      shovel_auto({{{{"x", hx + 30}, {"y", hy - 130}}, 250}, {{{"x", hx + 35}, {"y", hy - 160}, {"rotation", 10}}, 250}});
-      t.load_for = i;
-      play("shovel_dig");
+      shovel_auto({{{{"x", hx + 30}, {"y", hy - 130}}, 250, bind_load(i, false)},
+                   {{{"x", hx + 35}, {"y", hy - 160}, {"rotation", 10}}, 250, nullptr}});
       return;
     }
     return;
@@ -161,10 +169,8 @@ void HedgerowMinigame::shovel_move() {
       start_transition(Key{h.spot.get()}, h.spot, {{"alpha", 0}}, {.time = 250});
       start_transition(key("load"), t.load, {{"alpha", 1}, {"xScale", 1}, {"yScale", 1}}, {.time = 250, .delay = 125});
       const double sx = h.spot->x, sy = h.spot->y;
-      shovel_auto({{{{"x", sx + 30}, {"y", sy - 140}}, 250}, {{{"x", sx + 30}, {"y", sy - 160}, {"rotation", 10}}, 250}});
-      t.load_for = i;
-      t.progress += 1;
-      play("shovel_dig");
+      shovel_auto({{{{"x", sx + 30}, {"y", sy - 140}}, 250, bind_load(i, true)},
+                   {{{"x", sx + 30}, {"y", sy - 160}, {"rotation", 10}}, 250, nullptr}});
       return;
     }
     return;
@@ -188,21 +194,24 @@ void HedgerowMinigame::shovel_move() {
   t.progress += 1;
 }
 
-void HedgerowMinigame::shovel_auto(std::vector<std::pair<pf::TweenProps, double>> steps) {
+void HedgerowMinigame::shovel_auto(std::vector<Glide> glides) {
   std::weak_ptr<HedgerowMinigame> self = weak_self();
   auto run = std::make_shared<std::function<void(size_t)>>();
   std::weak_ptr<std::function<void(size_t)>> weak_run = run;
-  *run = [self, steps, weak_run](size_t k) {
+  *run = [self, glides, weak_run](size_t k) {
     auto s = self.lock();
     auto next = weak_run.lock();
     if (!s || !next) return;
-    if (k >= steps.size()) {
+    if (k >= glides.size()) {
       s->shovel_motion_ended();
       return;
     }
-    pf::TweenParams p{.time = steps[k].second};
-    p.onComplete = [next, k] { (*next)(k + 1); };
-    s->start_transition(key(kAuto), s->shovel, steps[k].first, p);
+    pf::TweenParams p{.time = glides[k].ms};
+    p.onComplete = [next, k, then = glides[k].then] {
+      if (then) then();
+      (*next)(k + 1);
+    };
+    s->start_transition(key(kAuto), s->shovel, glides[k].to, p);
   };
   // The chain keeps itself alive through its tweens' callbacks.
   (*run)(0);

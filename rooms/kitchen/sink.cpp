@@ -163,9 +163,6 @@ DishPtr SinkMinigame::new_item(const std::string& kind) {
   }
   dish->items[key("stain")] = stain;
   dish->stain = stain;
-  r->module.debug_log("Dish " + std::to_string(dish_kinds.size()) + " " + kind + ", its dirt at " +
-                      std::to_string(static_cast<int>(std::lround(stain->x))) + " " +
-                      std::to_string(static_cast<int>(std::lround(stain->y))));
   dish->foam_layer = dish->add_layer("foam");
   return dish;
 }
@@ -315,7 +312,6 @@ void SinkMinigame::dish_clean(const DishPtr& dish) {
   auto r = room.lock();
   auto& t = *sponge;
   t.progress += 1;
-  r->module.debug_log("Dish " + std::to_string(dish_count) + " clean");
   open_water();
   t.done = true;
   const Key under{static_cast<const pf::Node*>(sponge.get())};

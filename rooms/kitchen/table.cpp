@@ -131,9 +131,6 @@ void TableMinigame::make_stains(const std::string& colour) {
     img->x = at.x, img->y = at.y;
     items[Key{"stain_" + std::to_string(i)}] = img;
     stains.push_back(img);
-    r->module.debug_log("Table stain " + std::to_string(i) + " (" + std::to_string(k) + ") at " +
-                        std::to_string(static_cast<int>(std::lround(at.x))) + " " +
-                        std::to_string(static_cast<int>(std::lround(at.y))));
   }
 }
 
@@ -185,9 +182,6 @@ void TableMinigame::make_plates() {
     const double theta = (a + 72 * i + draw(app, -10, 10)) * kPi / 180;
     plate->x = e.cx + std::cos(theta) * (120 + o) + draw(app, -10, 10) + o;
     plate->y = e.cy + std::sin(theta) * (100 - o) + draw(app, -10, 10) + o / 2 - 20;
-    r->module.debug_log(plate->item_id + " of shape " + std::to_string(s) + " at " +
-                        std::to_string(static_cast<int>(std::lround(plate->x))) + " " +
-                        std::to_string(static_cast<int>(std::lround(plate->y))));
   }
 }
 
@@ -242,12 +236,6 @@ void TableMinigame::add_silhouette(int s, double y) {
   items[Key{sil->item_id}] = sil;
   history.push_back(s);
   if (history.size() > 100) history.erase(history.begin());
-  // Where and when each silhouette comes, so that a scripted run can aim
-  // at it: it then rides down 60 points a second.
-  if (auto r = room.lock())
-    r->module.debug_log("Silhouette " + sil->item_id + " of shape " + std::to_string(s) + " at y " +
-                        std::to_string(static_cast<int>(std::lround(y))) + " at ms " +
-                        std::to_string(static_cast<long long>(std::lround(app.rt.clock().now_ms()))));
 }
 
 void TableMinigame::drop_old_silhouette() {

@@ -112,7 +112,6 @@ void ClockMinigame::build() {
   auto& rnd = app.rt.random();
   auto weak = weak_self();
   double prev_y = 0, prev_side = 0;
-  std::string order;
   for (int slot = 0; slot < 5; ++slot) {
     int w, c;
     do w = static_cast<int>(rnd.range(1, 5));
@@ -121,7 +120,6 @@ void ClockMinigame::build() {
     do c = static_cast<int>(rnd.range(1, 5));
     while (color_drawn[static_cast<size_t>(c)]);
     color_drawn[static_cast<size_t>(c)] = true;
-    order += " " + std::to_string(w);
     auto wheel = new_wheel(w, c, nullptr);
     wheel->set_scale(kMenuScale);
     wheel->x = menu_x;
@@ -135,7 +133,6 @@ void ClockMinigame::build() {
     });
     wheels.push_back(wheel);
   }
-  room->m.debug_log("Clock layout " + std::to_string(layout) + ", menu wheels" + order);
 }
 
 bool ClockMinigame::touch_wheel(pf::TouchEvent& e) {

@@ -2,7 +2,6 @@
 // each stitch closes it a little, and it mends in three steps at the end.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/app.h"
 #include "core/geometry.h"
@@ -119,11 +118,6 @@ void CouchMinigame::build() {
 
   back->x = couch_shift(tear->x, e.cx, 712.5, e.width);
   back->y = couch_shift(tear->y, e.cy, 450, e.height);
-
-  char where[160];
-  std::snprintf(where, sizeof where, "Tear %s at %g,%g turn %g scale %g,%g shift %g,%g order %d", type.name, tear->x,
-                tear->y, turn, sx, sy, back->x, back->y, order);
-  room->m.debug_log(where);
 
   const auto& places = room->geometry.points(type.dots);
   holes = stitch_order(order, static_cast<int>(places.size()));

@@ -83,14 +83,12 @@ void FireplaceMinigame::build() {
   const double gap = (e.height - 395 * kMenuScale) / 6;
   double y = e.top + kLogH / 2 * kMenuScale + gap;
   std::vector<bool> drawn(6, false);
-  std::string order;
   auto weak = weak_self();
   for (int slot = 0; slot < 5; ++slot) {
     int n;
     do n = static_cast<int>(app.rt.random().range(1, 5));
     while (drawn[static_cast<size_t>(n)]);
     drawn[static_cast<size_t>(n)] = true;
-    order += " " + std::to_string(n);
     auto log = new_object(app);
     d.new_image(log.get(), folder + "firewood_log_" + std::to_string(n) + ".png", kLogW, kLogH);
     log->data["id"] = n;
@@ -104,8 +102,6 @@ void FireplaceMinigame::build() {
     logs.push_back(log);
     y += kLogH * kMenuScale + gap;
   }
-
-  room->m.debug_log("Fireplace menu logs" + order);
 
   box = new_object(app);
   d.new_image(box.get(), folder + "box_of_matches.png", 90, 99);

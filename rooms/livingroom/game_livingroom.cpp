@@ -3,7 +3,6 @@
 #include "core/app.h"
 #include "core/sounds.h"
 #include "game/lib_interface.h"
-#include "game/win_lose_popups.h"
 #include "platform/audio/audio.h"
 #include "platform/display/display.h"
 #include "platform/display/sprite.h"
@@ -70,18 +69,6 @@ void LivingRoom::start_fire_loop(std::optional<double> volume) {
   if (fire_loop && app.rt.audio().is_playing(fire_loop)) return;
   fire_loop = app.sounds ? app.sounds->play_sound(kFireLoop, std::nullopt, -1).value_or(0) : 0;
   if (fire_loop && volume) app.rt.audio().set_volume(fire_loop, *volume);
-}
-
-void LivingRoom::close_exit_confirmation() {
-  if (!interface) return;
-  auto it = interface->items.find(key("dialog"));
-  auto popup = it == interface->items.end() ? nullptr : std::dynamic_pointer_cast<ExitPopup>(it->second);
-  if (!popup) return;
-  m.debug_log("The mini-game ends: the exit confirmation closes first");
-  if (popup->callback)
-    popup->callback(false);
-  else
-    close_popup(*interface);
 }
 
 void LivingRoom::on_destroy() {

@@ -54,9 +54,6 @@ class LivingRoom : public Room {
   std::shared_ptr<pf::Sprite> new_fire_sprite(pf::Group* parent);
   // The place of log n (1..5) from the fire's centre.
   pf::Point log_offset(int n) const;
-  // Closes the exit confirmation when it is open: a mini-game that is about
-  // to end itself must not end under it.
-  void close_exit_confirmation();
 
   const RoomModule m;
   const std::string main_folder, fireplace_folder, clock_folder, couch_folder;

@@ -10,14 +10,15 @@
 #include "core/utils.h"
 #include "game/front_util.h"
 #include "game/lib_interface.h"
+#include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/native/native.h"
+#include "platform/net/url.h"
 #include "platform/runtime/runtime.h"
-#include "platform/storage/storage.h"
 #include "platform/time/clock.h"
 #include "platform/tween/easing.h"
 #include "platform/widget/scroll_view.h"
-#include "services/more_games/image_download.h"
+#include "services/image_cache/image_cache.h"
 
 namespace duster {
 
@@ -28,20 +29,29 @@ constexpr const char* kTag = "MORE TOVIRA GAMES";
 constexpr const char* kDir = "cross_v3/";
 // The maker's web host of the list, unless the settings name another.
 constexpr const char* kDefaultHost = "www.kettlewise.com";
+// Entries kept of a list: the maker's catalogue is some tens of apps, each a
+// cell of the grid and an icon to download; a million would take minutes
+// and gigabytes to lay out.
+constexpr size_t kMaxListEntries = 200;
+// The longest version text sent back: versions are numbers or short texts
+// such as dates.
+constexpr size_t kMaxVersionLength = 64;
 
 bool all_digits(const std::string& s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string text_of(const Json& v) {
-  if (v.is_string()) return v.get<std::string>();
+// A version as it is sent back: a number, or a short text; nothing for a
+// value that cannot be a version.
+std::optional<std::string> version_text(const Json& v) {
+  if (v.is_string() && v.get_ref<const std::string&>().size() <= kMaxVersionLength) return v.get<std::string>();
   if (v.is_number_integer() || v.is_number_unsigned()) return v.dump();
-  if (v.is_number_float()) {
+  if (v.is_number_float() && std::isfinite(v.get<double>())) {
     const double d = v.get<double>();
     if (d == std::floor(d) && std::fabs(d) < 1e15) return std::to_string(int64_t(d));
     return v.dump();
   }
-  return "0";
+  return std::nullopt;
 }
 
 std::string str(const Json& entry, const char* key) {
@@ -49,21 +59,26 @@ std::string str(const Json& entry, const char* key) {
   return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// A list record ("1".."N" and `from_web`, or a plain array) as a list.
-std::optional<MoreGamesList> list_from_json(const Json& j) {
-  MoreGamesList list;
-  if (j.is_array()) {
-    for (const auto& e : j)
-      if (e.is_object()) list.games.push_back(e);
-    return list;
+// A list record ("1".."N" and `from_web`, or a plain array) as a list of
+// at most kMaxListEntries entries; `log` tells of the rest dropped.
+std::optional<MoreGamesList> list_from_json(const Json& j, const std::function<void(const std::string&)>& log) {
+  if (!j.is_array() && !j.is_object()) return std::nullopt;
+  std::vector<std::pair<long, const Json*>> rows;
+  long at = 0;
+  for (auto it = j.begin(); it != j.end(); ++it, ++at) {
+    if (!it->is_object()) continue;
+    if (j.is_array()) rows.emplace_back(at, &*it);
+    else if (all_digits(it.key()) && it.key().size() < 10) rows.emplace_back(std::stol(it.key()), &*it);
   }
-  if (!j.is_object()) return std::nullopt;
-  std::vector<std::pair<long, Json>> rows;
-  for (auto it = j.begin(); it != j.end(); ++it)
-    if (all_digits(it.key()) && it.key().size() < 10 && it->is_object()) rows.emplace_back(std::stol(it.key()), *it);
   std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (auto& r : rows) list.games.push_back(std::move(r.second));
-  list.from_web = j.value("from_web", false) == true;
+  if (rows.size() > kMaxListEntries) {
+    log("list of " + std::to_string(rows.size()) + " entries: only the first " + std::to_string(kMaxListEntries) +
+        " kept");
+    rows.resize(kMaxListEntries);
+  }
+  MoreGamesList list;
+  for (const auto& r : rows) list.games.push_back(*r.second);
+  list.from_web = j.is_object() && j.value("from_web", false) == true;
   return list;
 }
 
@@ -91,7 +106,8 @@ MoreGamesGrid more_games_grid(double W, double A, bool portrait) {
 
 // --- The data side ---
 
-LibCrosspromoV3::LibCrosspromoV3(App& a) : app(a) {
+LibCrosspromoV3::LibCrosspromoV3(App& a)
+    : app(a), icons(a.rt, kIconFolder, [this](const std::string& text) { app.log(kTag, text); }) {
   const auto mode = app.tovira_settings.value("network_mode", Json());
   prefix = mode.is_string() ? mode.get<std::string>() : "https://";
   suffix = app.suffix;
@@ -109,39 +125,47 @@ std::string LibCrosspromoV3::icon_file(const Json& entry) const {
   return last_segment(str(entry, suffix == "-hd" ? "url_icon_hd" : "url_icon"));
 }
 
+std::optional<MoreGamesList> LibCrosspromoV3::list_of(const Json& j) const {
+  return list_from_json(j, [this](const std::string& text) { app.log(kTag, text); });
+}
+
 std::optional<MoreGamesList> LibCrosspromoV3::load_list_file() const {
   if (!app.utils || !app.utils->fileExists(kListFile)) return std::nullopt;
-  return list_from_json(app.utils->loadTable(kListFile));
+  return list_of(app.utils->loadTable(kListFile));
 }
 
 std::optional<MoreGamesList> LibCrosspromoV3::builtin_list() const {
   const std::string name = std::string(kDir) + "crosspromo_v3_" +
                            app.tovira_settings.value("targetPlatform", std::string()) + ".json";
   if (!app.utils || !app.utils->fileExists(name, pf::Folder::resources)) return std::nullopt;
-  auto list = list_from_json(app.utils->loadTable(name, pf::Folder::resources));
+  auto list = list_of(app.utils->loadTable(name, pf::Folder::resources));
   if (list) list->from_web = false;
   return list;
 }
 
-bool LibCrosspromoV3::all_icons_present() const {
+bool LibCrosspromoV3::all_icons_present() {
   auto list = load_list_file();
   if (!list) return false;
-  for (const auto& entry : list->games) {
-    const auto name = icon_file(entry);
-    if (!plain_file_name(name) || !app.rt.storage().exists(name)) return false;
-  }
+  for (const auto& entry : list->games)
+    if (!icons.has(icon_file(entry))) return false;
   return true;
 }
 
 void LibCrosspromoV3::write_version(const Json& version) {
   Json v = {{"last_update", now()}};
-  if (!version.is_null()) v["version"] = version;
+  if (!version.is_null()) {
+    // A value that cannot be a version is not stored: the next request asks
+    // with version 0, as after an answer without one.
+    if (version_text(version)) v["version"] = version;
+    else
+      app.log(kTag, "answer's version refused (" + version.dump().substr(0, 80) + "): the next request sends 0");
+  }
   if (app.utils) app.utils->saveTable(v, kVersionFile);
 }
 
 Json LibCrosspromoV3::stored_version() {
   const Json v = app.utils ? app.utils->loadTable(kVersionFile) : Json();
-  if (v.is_object() && v.contains("version") && !v["version"].is_null()) return v["version"];
+  if (v.is_object() && v.contains("version") && version_text(v["version"])) return v["version"];
   write_version(0);
   return 0;
 }
@@ -150,7 +174,8 @@ std::string LibCrosspromoV3::list_url(const Json& version) const {
   const auto host = app.tovira_settings.value("more_games_host", Json());
   return prefix + (host.is_string() ? host.get<std::string>() : kDefaultHost) +
          "/kettlewise/list.php?store=" + app.tovira_settings.value("targetPlatform", std::string()) +
-         "&app=" + app.tovira_settings.value("more_games_app_id", std::string()) + "&version=" + text_of(version);
+         "&app=" + app.tovira_settings.value("more_games_app_id", std::string()) +
+         "&version=" + pf::percent_encode(version_text(version).value_or("0"));
 }
 
 void LibCrosspromoV3::request_list() {
@@ -170,16 +195,17 @@ void LibCrosspromoV3::on_list_answer(const pf::HttpResponse& r) {
     app.log(kTag, "list answer with status " + std::to_string(r.status) + " ignored");
     return;
   }
-  const Json doc = Json::parse(r.body, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return;
+  const auto parsed = pf::parse_json(r.body);
+  if (!parsed || !parsed->is_object()) return;
+  const Json& doc = *parsed;
   write_version(doc.value("version", Json()));
-  auto answer = list_from_json(doc.value("games", Json())).value_or(MoreGamesList{});
-  // An entry whose icon address does not end in a plain file name cannot be
-  // cached (it would name a path outside the documents folder): drop it.
+  auto answer = list_of(doc.value("games", Json())).value_or(MoreGamesList{});
+  // An entry whose icon could not be cached under its name (a path, or a
+  // name of the game's own files) is dropped.
   std::erase_if(answer.games, [this](const Json& e) {
-    const bool ok = plain_file_name(last_segment(str(e, "url_icon"))) &&
-                    plain_file_name(last_segment(str(e, "url_icon_hd")));
-    if (!ok) app.log(kTag, "entry dropped: icon file name is not plain");
+    const bool ok = ImageCache::accepts(last_segment(str(e, "url_icon"))) &&
+                    ImageCache::accepts(last_segment(str(e, "url_icon_hd")));
+    if (!ok) app.log(kTag, "entry dropped: an icon file name is not one the cache takes");
     return !ok;
   });
   if (answer.empty()) return;
@@ -227,16 +253,16 @@ void LibCrosspromoV3::download_icons() {
   for (const auto& entry : data->games) {
     const auto address = str(entry, suffix == "-hd" ? "url_icon_hd" : "url_icon");
     const auto name = last_segment(address);
-    if (name.empty() || app.rt.storage().exists(name)) continue;
+    if (name.empty() || icons.has(name)) continue;
     std::string url = address;
     if (auto at = url.find("/icons/"); at != std::string::npos) url.replace(at, 7, "/new_icons/");
     downloading_ = true;
     std::weak_ptr<LibCrosspromoV3> weak = shared_from_this();
-    download_image(app.rt, kTag, prefix + url, name, [weak](bool ok) {
+    icons.fetch(prefix + url, name, [weak](const ImageCache::Result& r) {
       auto self = weak.lock();
       if (!self) return;
       self->downloading_ = false;
-      if (ok) self->download_icons();
+      if (r.stored()) self->download_icons();
     });
     return;
   }
@@ -590,9 +616,10 @@ void MoreGamesScreen::create_cross_slider(bool from_resources) {
       auto& cf = fields(*cell);
       cf.params = {{"crosspromo_index", i + 1}, {"app_name", str(entry, "app_name")}};
       const auto file = last_segment(str(entry, "url_icon"));
-      if (plain_file_name(file)) {
+      if (ImageCache::accepts(file)) {
         auto card = from_resources ? d.new_image(cell.get(), std::string(kDir) + file, 96, 130)
-                                   : d.new_image(cell.get(), file, 96, 130, pf::ImageBase::Documents);
+                                   : d.new_image(cell.get(), lib->icons.folder() + file, 96, 130,
+                                                 pf::ImageBase::Documents);
         items[Key{"icon_" + index}] = card;
       }
       const bool is_new = entry.value("new", false) == true;

@@ -2,10 +2,13 @@
 // `lib_crosspromo_v3`: the menu's more-games entry.
 //
 // Data side: the maker's list of its other apps, fetched with the stored
-// version ("/kettlewise/list.php?store=&app=&version="), kept in
-// "crosspromo_v3.json" (entries under "1".."N", `from_web`) with
-// "crosspromo_v3_version_local.json" (`version`, `last_update`), one icon
-// per app in the documents folder, a daily refresh (at most 20 a run), and
+// version ("/kettlewise/list.php?store=&app=&version=", the version
+// percent-encoded; one that cannot be a version is not kept), at most its
+// first 200 entries, kept in "crosspromo_v3.json" (entries under "1".."N",
+// `from_web`) with "crosspromo_v3_version_local.json" (`version`,
+// `last_update`), one icon per app in the image cache's folder
+// "crosspromo_v3_cache/" (services/image_cache), a daily refresh (at most 20
+// a run), and
 // a poll (20 checks, 500 ms apart) that waits for the icons while a screen
 // shows its loading dots and ends with the store's built-in list
 // ("cross_v3/crosspromo_v3_<store>.json" in the resources).
@@ -28,6 +31,7 @@
 #include "platform/input/input.h"
 #include "platform/net/http.h"
 #include "platform/time/timers.h"
+#include "services/image_cache/image_cache.h"
 
 namespace pf {
 class ScrollView;
@@ -61,6 +65,8 @@ class LibCrosspromoV3 : public std::enable_shared_from_this<LibCrosspromoV3> {
 
   static constexpr const char* kListFile = "crosspromo_v3.json";
   static constexpr const char* kVersionFile = "crosspromo_v3_version_local.json";
+  // The icons' own folder in the documents folder.
+  static constexpr const char* kIconFolder = "crosspromo_v3_cache/";
   static constexpr double kRefreshInterval = 86400;
   static constexpr int kMaxRefreshes = 20;
   static constexpr int kPollChecks = 20;
@@ -78,6 +84,8 @@ class LibCrosspromoV3 : public std::enable_shared_from_this<LibCrosspromoV3> {
   bool background_check = false;
   int poll_checks = 0;
   std::weak_ptr<MoreGamesScreen> crosspromo_obj;
+  // The icons, in kIconFolder.
+  ImageCache icons;
 
   // --- data side ---
   void check_list(const std::shared_ptr<MoreGamesScreen>& screen = nullptr);
@@ -90,7 +98,7 @@ class LibCrosspromoV3 : public std::enable_shared_from_this<LibCrosspromoV3> {
   std::shared_ptr<MoreGamesScreen> poll_screen() const { return poll_screen_.lock(); }
   // The list file (nothing when missing or unreadable).
   std::optional<MoreGamesList> load_list_file() const;
-  bool all_icons_present() const;
+  bool all_icons_present();
   pf::Json stored_version();
   // The built-in list of the store, or nothing.
   std::optional<MoreGamesList> builtin_list() const;
@@ -111,6 +119,8 @@ class LibCrosspromoV3 : public std::enable_shared_from_this<LibCrosspromoV3> {
   void download_icons();
   void poll_step();
   void write_version(const pf::Json& version);
+  // A list record as a list, its entries bounded (with a debug line).
+  std::optional<MoreGamesList> list_of(const pf::Json& j) const;
   double now() const;
 
   pf::TimerHandle poll_timer_;

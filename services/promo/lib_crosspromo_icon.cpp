@@ -11,13 +11,13 @@
 #include "core/utils.h"
 #include "game/front_util.h"
 #include "game/lib_interface.h"
+#include "platform/data/json.h"
 #include "platform/display/display.h"
 #include "platform/native/native.h"
 #include "platform/runtime/runtime.h"
-#include "platform/storage/storage.h"
 #include "platform/time/clock.h"
 #include "platform/tween/easing.h"
-#include "services/more_games/image_download.h"
+#include "services/image_cache/image_cache.h"
 
 namespace duster {
 
@@ -28,6 +28,10 @@ constexpr const char* kTag = "LIB CROSSPROMO ICON";
 constexpr const char* kDir = "cross_icon/";
 // The promotion host, unless the settings name another.
 constexpr const char* kDefaultHost = "promo.kettlewise.com";
+// Entries kept of a feed: a feed promotes a handful of apps (each with a
+// full-screen creative to download and a page in the carousel); a million
+// would exhaust memory before the first is shown.
+constexpr size_t kMaxFeedEntries = 50;
 
 bool all_digits(const std::string& s) {
   return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -111,7 +115,8 @@ bool same_promo_feed(const Json& old_feed, const Json& new_feed) {
 
 // --- The data side ---
 
-LibCrosspromoIcon::LibCrosspromoIcon(App& a) : app(a) {
+LibCrosspromoIcon::LibCrosspromoIcon(App& a)
+    : app(a), images(a.rt, kImageFolder, [this](const std::string& text) { log(text); }) {
   if (app.debug()) refresh_interval = 0;
   const auto e = screen_edges(app);
   orientation = e.width < e.height ? "portrait" : "landscape";
@@ -137,10 +142,22 @@ std::string LibCrosspromoIcon::image_file(const Json& asset, const std::string& 
   return last_segment(str(asset[record], suffix == "-hd" ? "image_hd" : "image"));
 }
 
+std::string LibCrosspromoIcon::drawn_file(const Json& asset, const std::string& record) const {
+  return images.folder() + drawing_name(image_file(asset, record));
+}
+
 bool LibCrosspromoIcon::ready_has_entries() const { return count(ready) > 0; }
 
-// Entries whose images would be cached under a name that is not a plain
-// file name (a path out of the documents folder) are never kept.
+void LibCrosspromoIcon::keep_first_entries(Json& doc) const {
+  if (count(doc) <= kMaxFeedEntries) return;
+  log("feed of " + std::to_string(count(doc)) + " entries: only the first " + std::to_string(kMaxFeedEntries) +
+      " kept");
+  auto& a = doc["assets_data"];
+  a.erase(a.begin() + std::ptrdiff_t(kMaxFeedEntries), a.end());
+}
+
+// Entries whose images the cache would not take by their names (a path out
+// of its folder, a name of the game's own files) are never kept.
 void LibCrosspromoIcon::drop_unsafe_assets(Json& doc) const {
   if (!count(doc)) return;
   auto& a = doc["assets_data"];
@@ -150,7 +167,7 @@ void LibCrosspromoIcon::drop_unsafe_assets(Json& doc) const {
       for (const char* field : {"image", "image_hd"}) {
         if (!ok || !a[i].contains(record)) continue;
         const auto address = str(a[i][record], field);
-        if (!address.empty() && !plain_file_name(last_segment(address))) ok = false;
+        if (!address.empty() && !ImageCache::accepts(last_segment(address))) ok = false;
       }
     // An entry without its icon or this screen's creative could never be
     // complete, and would keep the whole feed from becoming ready.
@@ -160,7 +177,7 @@ void LibCrosspromoIcon::drop_unsafe_assets(Json& doc) const {
       continue;
     }
     if (!ok) {
-      log("entry dropped: an image file name is not plain");
+      log("entry dropped: an image file name is not one the cache takes");
       a.erase(i);
     }
   }
@@ -181,20 +198,18 @@ Json LibCrosspromoIcon::load_feed_file() const {
     doc["assets_data"] = std::move(list);
   }
   if (doc.contains("assets_data") && !doc["assets_data"].is_array()) doc.erase("assets_data");
+  keep_first_entries(doc);
   drop_unsafe_assets(doc);
   sort_assets(doc);
   return doc;
 }
 
-bool LibCrosspromoIcon::check_images_downloaded() const {
+bool LibCrosspromoIcon::check_images_downloaded() {
   const Json doc = load_feed_file();
   if (!doc.contains("assets_data")) return false;
-  auto& storage = app.rt.storage();
   for (const auto& asset : doc["assets_data"])
-    for (const auto& record : {std::string("icon"), creative_record()}) {
-      const auto file = image_file(asset, record);
-      if (file.empty() || !storage.exists(file)) return false;
-    }
+    for (const auto& record : {std::string("icon"), creative_record()})
+      if (!images.has(image_file(asset, record))) return false;
   return true;
 }
 
@@ -266,9 +281,11 @@ void LibCrosspromoIcon::on_feed_answer(const pf::HttpResponse& r) {
     log("feed answer with status " + std::to_string(r.status) + " ignored");
     return;
   }
-  const Json body = Json::parse(r.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object() || !body.contains("assets_data") || !body["assets_data"].is_array())
+  auto parsed = pf::parse_json(r.body);
+  if (!parsed || !parsed->is_object() || !parsed->contains("assets_data") || !(*parsed)["assets_data"].is_array())
     return;
+  Json body = std::move(*parsed);
+  keep_first_entries(body);
   std::vector<std::string> installed;
   if (installed_packages) {
     const std::string text = installed_packages();
@@ -312,20 +329,19 @@ void LibCrosspromoIcon::download_images() {
   const Json doc = load_feed_file();
   if (!doc.contains("assets_data")) return;
   download_images_delay_timer.cancel();
-  auto& storage = app.rt.storage();
   for (const auto& asset : doc["assets_data"])
     for (const auto& record : {std::string("icon"), creative_record()}) {
       const auto file = image_file(asset, record);
-      if (file.empty() || storage.exists(file)) continue;
+      if (file.empty() || images.has(file)) continue;
       const auto url = str(asset[record], suffix == "-hd" ? "image_hd" : "image");
       std::weak_ptr<LibCrosspromoIcon> weak = shared_from_this();
       download_images_delay_timer = app.rt.timers().after(100, [weak, url, file] {
         auto self = weak.lock();
         if (!self) return;
-        download_image(self->app.rt, kTag, url, file, [weak](bool ok) {
+        self->images.fetch(url, file, [weak](const ImageCache::Result& r) {
           auto s = weak.lock();
           if (!s) return;
-          if (ok) s->download_images();
+          if (r.stored()) s->download_images();
           else s->log("Download_image_listener - network error - download failed");
         });
       });
@@ -429,8 +445,7 @@ void PromoIconButton::load_icons() {
     const auto& asset = feed["assets_data"][i];
     const Json icon = asset.value("icon", Json::object());
     const double w = num(icon, "width", 34) * icon_scale, h = num(icon, "height", 34) * icon_scale;
-    auto img = d.new_image(layers["icons"].get(), LibCrosspromoIcon::drawing_name(lib->image_file(asset, "icon")), w, h,
-                           pf::ImageBase::Documents);
+    auto img = d.new_image(layers["icons"].get(), lib->drawn_file(asset, "icon"), w, h, pf::ImageBase::Documents);
     fields(*img).params = {{"sku", str(asset, "app_sku")}};
     img->isVisible = false;
     std::weak_ptr<pf::Node> wimg = img;
@@ -620,8 +635,8 @@ void PromoCarousel::create(const std::string& start_sku) {
     const std::string record = lib ? lib->creative_record() : "image_landscape";
     const Json rec = asset.value(record, Json::object());
     if (lib) {
-      auto creative = d.new_image(pclip.get(), LibCrosspromoIcon::drawing_name(lib->image_file(asset, record)),
-                                  num(rec, "width", e.width), num(rec, "height", e.height), pf::ImageBase::Documents);
+      auto creative = d.new_image(pclip.get(), lib->drawn_file(asset, record), num(rec, "width", e.width),
+                                  num(rec, "height", e.height), pf::ImageBase::Documents);
       page->items[duster::key("creative")] = creative;
     }
     auto button = d.new_image(page.get(), std::string(kDir) + "xp_download_now_red.png", 180, 56);

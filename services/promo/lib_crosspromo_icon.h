@@ -3,10 +3,11 @@
 //
 // Data side: the feed ("/tovira_igxp.php?s=<store>&a=<sku>" on the
 // promotion host, always https), filtered (the own app and installed apps
-// out), sorted by `position`, kept in "crosspromo_icon.json" with
-// "crosspromo_icon_local.json" (`last_update`), refreshed daily, and one
-// icon and one full-screen creative per app in the documents folder. The
-// feed is ready, and the icon may show, once every image is present.
+// out), at most its first 50 entries kept, sorted by `position`, kept in
+// "crosspromo_icon.json" with "crosspromo_icon_local.json" (`last_update`),
+// refreshed daily, and one icon and one full-screen creative per app in the
+// image cache's folder "crosspromo_cache/" (services/image_cache). The feed
+// is ready, and the icon may show, once every image is cached whole.
 //
 // Screens: `PromoIconButton` (the town toolbar's rotating icon) and
 // `PromoCarousel` (a full-screen ring of creatives paged by drag, flick and
@@ -27,6 +28,7 @@
 #include "platform/input/input.h"
 #include "platform/net/http.h"
 #include "platform/time/timers.h"
+#include "services/image_cache/image_cache.h"
 
 namespace duster {
 
@@ -47,6 +49,8 @@ class LibCrosspromoIcon : public std::enable_shared_from_this<LibCrosspromoIcon>
 
   static constexpr const char* kFeedFile = "crosspromo_icon.json";
   static constexpr const char* kStateFile = "crosspromo_icon_local.json";
+  // The images' own folder in the documents folder.
+  static constexpr const char* kImageFolder = "crosspromo_cache/";
 
   App& app;
   double refresh_interval = 86400;
@@ -64,12 +68,14 @@ class LibCrosspromoIcon : public std::enable_shared_from_this<LibCrosspromoIcon>
   // The installed packages as the native bridge tells them ("a;b;c"); unset
   // where the build has no bridge.
   std::function<std::string()> installed_packages;
+  // The icons and creatives, in kImageFolder.
+  ImageCache images;
 
   void init();
   void load_crosspromo(bool later);
   void download_creatives_data(bool refresh = false);
   void download_images();
-  bool check_images_downloaded() const;
+  bool check_images_downloaded();
   void show_icon(bool no_bounce = false);
   pf::Json load_feed_file() const;
   std::string feed_url() const;
@@ -78,6 +84,8 @@ class LibCrosspromoIcon : public std::enable_shared_from_this<LibCrosspromoIcon>
   std::string image_file(const pf::Json& asset, const std::string& record) const;
   // The name to draw a cached file under: "-hd.png" becomes ".png".
   static std::string drawing_name(const std::string& file);
+  // The documents-folder name to draw an entry's cached image from.
+  std::string drawn_file(const pf::Json& asset, const std::string& record) const;
   std::string creative_record() const { return "image_" + orientation; }
   bool ready_has_entries() const;
 
@@ -89,6 +97,7 @@ class LibCrosspromoIcon : public std::enable_shared_from_this<LibCrosspromoIcon>
 
  private:
   void drop_unsafe_assets(pf::Json& doc) const;
+  void keep_first_entries(pf::Json& doc) const;
   void log(const std::string& text) const;
 };
 

@@ -170,12 +170,10 @@ def garage_tires(v, wished):
     v.t += ENTER
     v.add("tap 245 290")  # the tires' sign
     v.t += 1800
-    out = v.run_to()
-    m = re.findall(r"Tire stands: (.*)", out)
-    if not m:
-        sys.exit("no tire stands")
+    lines = [l for l in v.lines if " screenshot " not in l]
+    [(_, tree)] = tires.display_tree.trees_of_run(v.binary, v.seed, lines, [v.t + 200])
     xs = [(i - 0.25) * W / 4.5 for i in range(1, 5)]
-    for a, b in tires.route(tires.parse(m[-1])):
+    for a, b in tires.route(tires.stands_of(tree)):
         v.add(f"drag {xs[a]:.0f} 200 {xs[b]:.0f} 200 250")
         v.t += 800
     v.t += 1900

@@ -1,10 +1,14 @@
-// The washing machine: sorting, loading, detergent, the wash and the line.
+// The washing machine: sorting, loading, detergent, the wash and the line,
+// and the garments' pictures that the sorting relies on.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/anim/particles.h"
 #include "platform/display/node.h"
 #include "rooms/bathroom/washing.h"
 #include "tests/bathroom/bathroom_fixture.h"
+#include "tests/resources/index.h"
+#include "tests/resources/pixels.h"
 
 namespace duster {
 namespace {
@@ -116,6 +120,39 @@ TEST(WashingTables, SilhouetteGapsAndHeapRows) {
   // The front heap starts 15 further left.
   const auto f = heap_layout({{60, 60}, {40, 40}}, 1, 240, 160);
   EXPECT_NEAR(f[1].x, 240 - 50 - 15 + 16, 1e-9);
+}
+
+TEST(WashingTables, EveryGarmentLooksItsKind) {
+  // The child sorts by look: each picture of a white garment, washed or
+  // dirty, is white cloth (hardly any colour, light), each of a coloured
+  // one clearly coloured. Means over the picture's solid pixels.
+  for (const char* kind : {"color", "white"}) {
+    for (const auto& g : clothes_of(kind)) {
+      for (const auto& file : {g.washed, g.dirty}) {
+        auto pic = restest::load_rgba(restest::res_dir() / "images/bathroom/washing/clothes" / file);
+        ASSERT_TRUE(pic) << file;
+        double saturation = 0, luma = 0;
+        int n = 0;
+        for (int y = 0; y < pic->h; ++y)
+          for (int x = 0; x < pic->w; ++x) {
+            const Uint8* p = restest::pixel(pic.get(), x, y);
+            if (p[3] <= 128) continue;
+            const int hi = std::max({p[0], p[1], p[2]}), lo = std::min({p[0], p[1], p[2]});
+            saturation += hi > 0 ? double(hi - lo) / hi : 0;
+            luma += (0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2]) / 255;
+            ++n;
+          }
+        ASSERT_GT(n, 0) << file;
+        saturation /= n, luma /= n;
+        if (std::string(kind) == "white") {
+          EXPECT_LT(saturation, 0.15) << file << " is not white";
+          EXPECT_GT(luma, 0.7) << file << " is not white";
+        } else {
+          EXPECT_GT(saturation, 0.4) << file << " is not clearly coloured";
+        }
+      }
+    }
+  }
 }
 
 TEST_F(WashingTest, HeapDrawIsDistinctAndTallestAtTheBack) {

@@ -1,6 +1,7 @@
 // The debug tools: the on-screen console, the frame-rate meter and the
 // floating labels, on the virtual clock.
 #include "core/debug_tools.h"
+#include "core/lib_object.h"
 #include "core/ui.h"
 #include "platform/input/input.h"
 #include "core_fixture.h"
@@ -66,6 +67,59 @@ TEST_F(DebugToolsTest, ConsoleScrollsAndDropsLinesAboveItsTop) {
   EXPECT_FALSE(h.logged("font not found"));
   c.stop();
   EXPECT_FALSE(c.group);
+}
+
+// The entry of the first node under `tree` that goes by `name`, or null.
+const pf::Json* find_named(const pf::Json& tree, const std::string& name) {
+  if (tree.contains("names"))
+    for (const auto& n : tree["names"])
+      if (n == name) return &tree;
+  if (tree.contains("children"))
+    for (const auto& c : tree["children"])
+      if (auto* f = find_named(c, name)) return f;
+  return nullptr;
+}
+
+TEST_F(DebugToolsTest, TheDisplayTreeNamesWhatObjectsKeepAndPlacesItOnTheScreen) {
+  start(false);
+  auto o = new_object(*app);
+  rt->display().stage()->insert(o);
+  o->x = 100, o->y = 50;
+  o->data["id"] = 3;
+  auto front = o->add_layer("front");
+  auto box = o->add_group("box", front.get());
+  box->xScale = box->yScale = 2;
+  auto img = o->add_item(key("picture"), rt->display().new_image(box.get(), "images/ui/side_menu.png", 10, 20), box.get());
+  img->x = 5;
+  img->isVisible = false;
+  img->name = "menu";
+  auto hidden_key = rt->display().new_image(box.get(), "images/ui/side_menu.png", 10, 20);
+  o->items[Key{static_cast<const pf::Node*>(hidden_key.get())}] = hidden_key;
+
+  const pf::Json tree = display_tree(*rt->display().stage());
+  const pf::Json* entry = find_named(tree, "picture");
+  ASSERT_TRUE(entry);
+  EXPECT_EQ((*entry)["names"], pf::Json({"menu", "picture"}));
+  EXPECT_EQ((*entry)["kind"], "image");
+  EXPECT_EQ((*entry)["image"], "images/ui/side_menu.png");
+  EXPECT_EQ((*entry)["x"], 5);
+  EXPECT_EQ((*entry)["at"], pf::Json({110, 50}));  // through the group's scale of 2
+  EXPECT_EQ((*entry)["bounds"], pf::Json({100, 30, 120, 70}));
+  EXPECT_EQ((*entry)["visible"], false);
+  EXPECT_FALSE(entry->contains("alpha"));  // defaults are left out
+  EXPECT_FALSE(entry->contains("xScale"));
+  const pf::Json* group = find_named(tree, "box");
+  ASSERT_TRUE(group);
+  EXPECT_EQ((*group)["xScale"], 2);
+  ASSERT_EQ((*group)["children"].size(), 2u);
+  EXPECT_FALSE((*group)["children"][1].contains("names"));  // kept under a node, not a name
+  const pf::Json* layer = find_named(tree, "front");
+  ASSERT_TRUE(layer);
+  const pf::Json* object = nullptr;
+  for (const auto& c : tree["children"])
+    if (c.value("data", pf::Json::object()).value("id", 0) == 3) object = &c;
+  ASSERT_TRUE(object);
+  EXPECT_EQ((*object)["at"], pf::Json({100, 50}));
 }
 
 TEST_F(DebugToolsTest, FrameMeterSkipsFramesWithoutTime) {

@@ -3,6 +3,7 @@
 // PNG files written into it at test time.
 #include <SDL_image.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,19 @@ inline std::string png_bytes(int w, int h, Rgba solid = {255, 0, 0, 255}) {
   if (!write_png(file, w, h, solid)) return {};
   std::ifstream in(file, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The bytes of a real 1 x 1 PNG whose header declares w x h pixels (its CRC
+// mended): a tiny file that a decoder would take for a huge picture.
+inline std::string png_declaring(uint32_t w, uint32_t h) {
+  std::string png = png_bytes(1, 1);
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = char(w >> (24 - 8 * i));
+    png[20 + i] = char(h >> (24 - 8 * i));
+  }
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+  for (int i = 0; i < 4; ++i) png[29 + i] = char(crc >> (24 - 8 * i));
+  return png;
 }
 
 }  // namespace pf::testing

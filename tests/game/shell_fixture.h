@@ -22,6 +22,7 @@
 #include "platform/extensions/extensions.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scenes.h"
+#include "tests/game/sound_playing.h"
 #include "tests/support/harness.h"
 
 namespace duster {
@@ -62,12 +63,7 @@ class ShellTest : public ::testing::Test {
   ProgressRecord& record() { return *app->stats->data; }
 
   // True while the named sound plays on some channel.
-  bool playing(const std::string& name) {
-    auto s = app->sounds->loaded(name);
-    for (int ch = 1; ch <= pf::Audio::kChannels; ++ch)
-      if (s && rt->audio().channel_sound(ch) == s && rt->audio().is_playing(ch)) return true;
-    return false;
-  }
+  bool playing(const std::string& name) { return sound_playing(*app, name); }
   // "scene:button" of every "button_touched" sent so far.
   std::vector<std::string> touched() {
     std::vector<std::string> out;

@@ -64,6 +64,20 @@ TEST_F(ElectricTest, SolvingLightsThePairsAndTheGarageAtOnce) {
   EXPECT_TRUE(item(*r.interface, "dialog"));
 }
 
+TEST_F(ElectricTest, APressOnALampIsSilentAndAJoinedPairPlaysConnectOne) {
+  auto& g = open_level(1);
+  const auto path = routes(g).begin()->second;
+  const auto& e = garage().module.screen;
+  const auto p = electric_cell_centre(e.cx, e.cy, path.front().first, path.front().second);
+  rt->input().touch("began", p.x, p.y);
+  ASSERT_NE(g.curr_color, 0);
+  EXPECT_FALSE(playing("elements_touch"));
+  EXPECT_FALSE(playing("connect_one"));
+  for (size_t k = 1; k < path.size(); ++k) move_to(path[k]);
+  EXPECT_TRUE(g.connected(path.back().first, path.back().second));
+  EXPECT_TRUE(playing("connect_one"));
+}
+
 TEST_F(ElectricTest, DrawingRules) {
   auto& g = open_level(1);
   // A touch that begins on an empty cell draws nothing.

@@ -1,21 +1,37 @@
 #!/usr/bin/env python3
 """The shortest route of a tire puzzle as the game binary's script lines.
 
-    tests/garage/tire_route.py "| 1/4 3/3 | 1/3 1/6 | ..." 24500
+    tests/garage/tire_route.py TREE 24500
 
-The first argument is the "Tire stands:" debug line of a run (colour/size
-from the bottom up, stands split by "|"), the second the time of the first
-move in ms. Each move is a drag from a stand's column to another's, 800 ms
-apart, on a 480-point wide screen; the route is found breadth first under
-the game's move rules.
+The first argument is a display tree (the script action "dump") of a run
+with the tires open, the second the time of the first move in ms. Each
+move is a drag from a stand's column to another's, 800 ms apart, on a
+480-point wide screen; the route is found breadth first under the game's
+move rules.
 """
+import os
 import sys
 from collections import deque
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import display_tree  # noqa: E402
 
-def parse(text):
-    return tuple(tuple(tuple(int(v) for v in t.split("/")) for t in part.split())
-                 for part in text.split("|")[1:5])
+
+def stands_of(tree):
+    """The four stands of the tires mini-game in a display tree, each a
+    tuple of (colour, size) from the bottom up: each tire on the stand at
+    its x; its size from its scale (size / 10 + 0.3), its colour a number
+    per tint of its base."""
+    game = display_tree.need(tree, "scene_tires")
+    xs = [display_tree.need(game, f"stand_{i}")["x"] for i in range(1, 5)]
+    tints, stands = [], [[], [], [], []]
+    for tire in (n for n in display_tree.nodes(game) if n["kind"] == "tire"):
+        tint = display_tree.images(tire, "/tire_base.png")[0].get("fill")
+        if tint not in tints:
+            tints.append(tint)
+        stand = min(range(4), key=lambda i: abs(xs[i] - tire["x"]))
+        stands[stand].append((tire["y"], tints.index(tint) + 1, round((tire["xScale"] - 0.3) * 10)))
+    return tuple(tuple((c, size) for _, c, size in sorted(st, reverse=True)) for st in stands)
 
 
 def run_length(stand):
@@ -72,7 +88,7 @@ def route(start):
 def main():
     t = int(sys.argv[2])
     xs = [(i - 0.25) * 480 / 4.5 for i in range(1, 5)]
-    for a, b in route(parse(sys.argv[1])):
+    for a, b in route(stands_of(display_tree.load(sys.argv[1]))):
         print(f"{t} drag {xs[a]:.0f} 200 {xs[b]:.0f} 200 250")
         t += 800
 

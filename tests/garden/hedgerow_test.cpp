@@ -113,10 +113,17 @@ TEST_F(HedgerowTest, ShovelSeedsAndShovelPlantEachHoleOnlyFromItsOwnSpot) {
   // Dig: the dig point (30 left of, 130 below the grip) on the hole.
   hold_at(s, hole.group->x + 30, hole.group->y - 130);
   EXPECT_TRUE(s.snapped);
-  EXPECT_EQ(s.load_for, 1);
   EXPECT_TRUE(hole.spot_hint->shown);
+  EXPECT_EQ(s.progress, 1);
+  // The load is bound and the dig heard when the first glide ends (250 ms).
+  h.advance(200);
+  EXPECT_EQ(s.load_for, 0);
+  EXPECT_FALSE(playing("shovel_dig"));
+  h.advance(60);
+  EXPECT_EQ(s.load_for, 1);
+  EXPECT_TRUE(playing("shovel_dig"));
   // The finger waits where it is; the shovel comes back to it.
-  h.advance(700);
+  h.advance(440);
   EXPECT_FALSE(s.snapped);
   // A dump beside another spot would not take; its own spot does.
   hold_at(s, hole.spot->x + 55, hole.spot->y - 140);
@@ -157,8 +164,16 @@ TEST_F(HedgerowTest, ShovelSeedsAndShovelPlantEachHoleOnlyFromItsOwnSpot) {
   grab(s);
   hold_at(s, hole.spot->x + 55, hole.spot->y - 140);
   EXPECT_TRUE(s.snapped);
+  // Taken, counted and heard when the first glide ends.
+  h.advance(200);
+  EXPECT_EQ(s.load_for, 0);
+  EXPECT_EQ(s.progress, 0);
+  EXPECT_FALSE(playing("shovel_dig"));
+  h.advance(60);
   EXPECT_EQ(s.load_for, 1);
-  h.advance(700);
+  EXPECT_EQ(s.progress, 1);
+  EXPECT_TRUE(playing("shovel_dig"));
+  h.advance(440);
   hold_at(s, hole.group->x + 30, hole.group->y - 160);
   EXPECT_EQ(s.load_for, 0);
   EXPECT_EQ(s.progress, 2);

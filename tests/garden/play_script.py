@@ -6,7 +6,7 @@ ctests run them:
     build/dusterlings --headless --seed 46 --documents DIR --run-for 171000 \\
         --script tests/garden/garden_playthrough.script --debug
 
-    python3 tests/garden/play_script.py hedgerow LOG [SHOTS_DIR] > tests/garden/hedgerow_playthrough.script
+    python3 tests/garden/play_script.py hedgerow TREE [SHOTS_DIR] > tests/garden/hedgerow_playthrough.script
     build/dusterlings --headless --seed 79 --documents DIR --run-for 280000 \\
         --script tests/garden/hedgerow_playthrough.script --debug
 
@@ -19,9 +19,9 @@ it is full; the coin, OK, the win popup and the town.
 
 Seed 79 puts the customer who wants the hedgerow and the dog house in the
 same house. The hedgerow's hedge, holes and heaps lie where the visit's
-draws put them; the hedgerow logs where ("Hedge row ...", "Hole ..."), and
-LOG is the --debug output of a first run (any script that opens the
-hedgerow, e.g. the one this writes without LOG). The scissors sweep each
+draws put them; TREE is the display tree (the script action "dump") of a
+first run that opens the hedgerow: the one this writes without TREE, which
+dumps it into hedgerow_tree.json of the working folder. The scissors sweep each
 row of the hedge, top row first; the rakes comb the grass in four lines;
 the shovel digs each hole and drops its soil on the heap beside it; each
 seed goes into its hole; the shovel brings each heap back; the can waters
@@ -32,8 +32,11 @@ With SHOTS_DIR the script also takes screenshots mid-play into that folder;
 the committed scripts are the scripts without them. The last line's time
 plus a few seconds is the run's length.
 """
-import re
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import display_tree  # noqa: E402
 
 CX, CY = 240, 160
 R = 480           # the screen's right edge
@@ -134,21 +137,25 @@ def win_and_town(s):
     s.shot("garden_town.png")
 
 
-def read_layout(log):
-    """The hedgerow's draws from a first run's --debug output: the cut
-    heights of the hedge's four rows and each hole with its heap."""
-    rows, holes = {}, []
-    for line in log.splitlines():
-        m = re.search(r"Hedge row (\d) cut at (.*)$", line)
-        if m:
-            rows[int(m.group(1))] = [tuple(map(float, p.split())) for p in m.group(2).split(",")]
-        m = re.search(r"Hole \d+ at (\S+) (\S+), its heap at (\S+) (\S+)", line)
-        if m:
-            hx, hy, sx, sy = map(float, m.groups())
-            holes.append(((hx, hy), (sx, sy)))
-    if len(rows) != 4 or not holes:
-        sys.exit("play_script.py: the log holds no hedgerow layout")
-    return [rows[r] for r in (1, 2, 3, 4)], holes
+def read_layout(tree):
+    """The hedgerow's draws from a first run's display tree: the cut heights
+    of the hedge's four rows (35 below each part's top, the part anchored at
+    its bottom and 95 high) and each hole with its heap, in whole points."""
+    game = display_tree.need(tree, "scene_hedgerow")
+    r = display_tree.lround
+    rows = []
+    for row in (1, 2, 3, 4):
+        k = 5 - row  # bush parts are made bottom row first, ten a row
+        parts = [display_tree.need(game, f"bush_{10 * (k - 1) + i}") for i in range(1, 11)]
+        rows.append([(r(p["x"]), r(p["y"] - 47.5 + 35)) for p in parts])
+    heaps = display_tree.images(display_tree.need(game, "middle"), "/hole_soil_2.png")
+    holes = []
+    for i, heap in enumerate(heaps, 1):
+        hole = display_tree.need(game, f"hole_{i}")
+        holes.append(((r(hole["x"]), r(hole["y"])), (r(heap["x"]), r(heap["y"]))))
+    if not holes:
+        sys.exit("play_script.py: the display tree holds no hedgerow holes")
+    return rows, holes
 
 
 def hedgerow(s, layout):
@@ -232,12 +239,12 @@ def main():
     else:
         s = Script(sys.argv[3] if len(sys.argv) > 3 else None)
         street(s)
-        if len(sys.argv) < 3:  # only as far as the hedgerow, to log its layout
+        if len(sys.argv) < 3:  # only as far as the hedgerow, to dump its layout
             s.tap(250, 125, 3000)
+            s.at(s.t, "dump hedgerow_tree.json")
             print("\n".join(s.lines))
             return
-        with open(sys.argv[2]) as f:
-            hedgerow(s, read_layout(f.read()))
+        hedgerow(s, read_layout(display_tree.load(sys.argv[2])))
         dog_house(s, pours=2)
     win_and_town(s)
     print("\n".join(s.lines))

@@ -10,10 +10,10 @@ the daily bonus, the customer, the mini-game to its coin, OK, the back
 arrow, the win popup and the town.
 
 The table: the plates' places, the silhouettes the belt brings (each with
-the moment and height it came at; it then rides down one point a frame)
-and the table's stains are read from the room's debug lines of a run of
-the script so far, so the script is written plate by plate: a drop changes
-the draws, and so the silhouettes that come after it.
+its height at a moment it was on the belt; it rides down one point a frame)
+and the table's stains are read from display trees (the script action
+"dump") of a run of the script so far, so the script is written plate by
+plate: a drop changes the draws, and so the silhouettes that come after it.
 
 The sink needs no draws: every dirt lies so near its dish's middle that its
 scrub box always holds the middle, so the sponge is brought there and kept
@@ -25,10 +25,10 @@ With KITCHEN_SHOTS=DIR in the environment the scripts also take
 screenshots mid-play into DIR.
 """
 import os
-import re
-import subprocess
 import sys
-import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import display_tree  # noqa: E402
 
 W, H = 480, 320
 CX, CY = 240, 160
@@ -60,18 +60,10 @@ class Visit:
         if self.shots:
             self.add(f"screenshot {os.path.join(self.shots, name)}", at=self.t + dt)
 
-    def run(self, run_for):
-        """The debug output of the script so far, run for run_for ms."""
-        with tempfile.TemporaryDirectory() as d:
-            script = os.path.join(d, "s.script")
-            with open(script, "w") as f:
-                f.write("\n".join(l for l in self.lines if " screenshot " not in l) + "\n")
-            env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy",
-                       ALL_PROXY="http://127.0.0.1:9", NO_PROXY="127.0.0.1,localhost")
-            out = subprocess.run([self.binary, "--headless", "--seed", str(SEED), "--documents",
-                                  os.path.join(d, "docs"), "--script", script, "--run-for", str(int(run_for)),
-                                  "--debug"], capture_output=True, text=True, env=env, timeout=600)
-            return out.stdout + out.stderr
+    def trees(self, times):
+        """The display trees of the script so far at each of the times, as
+        (time, tree), from one run up to the last of them."""
+        return display_tree.trees_of_run(self.binary, SEED, [l for l in self.lines if " screenshot " not in l], times)
 
     def write(self, path, header):
         with open(path, "w") as f:
@@ -103,10 +95,18 @@ def finish(v, shot):
 MENU_X = W - 51  # the belt's x; its children sit at x 0 in it
 
 
-def silhouettes(out):
-    """(id, shape, y, ms) of every silhouette the run put on the belt."""
-    return [(int(a), int(b), int(c), int(d))
-            for a, b, c, d in re.findall(r"Silhouette (\d+) of shape (\d) at y (-?\d+) at ms (\d+)", out)]
+def silhouettes(v, until):
+    """(id, shape, y, ms) of every silhouette on the belt from now until
+    `until`: its height at the first moment (of one a second) it was seen."""
+    seen = {}
+    for ms, tree in v.trees(range(int(v.t), int(until), 1000)):
+        menu = display_tree.need(display_tree.need(tree, "scene_table"), "menu")
+        for sil in menu.get("children", []):  # the belt, silhouettes and plates dropped on them
+            image = sil.get("children", [{}])[0].get("image", "")
+            if "/plate_silhouette_" in image:
+                shape = int(image.rsplit("_", 1)[1].split(".")[0])
+                seen.setdefault(int(sil["names"][0]), (shape, sil["y"], ms))
+    return [(i, shape, y, ms) for i, (shape, y, ms) in sorted(seen.items())]
 
 
 def belt_y(sil, t):
@@ -116,14 +116,20 @@ def belt_y(sil, t):
 
 
 def table(v):
-    out = v.run(v.t + 200)
-    plates = [(int(s), int(x), int(y)) for s, x, y in re.findall(r"plate_\d of shape (\d) at (-?\d+) (-?\d+)", out)]
-    stains = [(int(x), int(y)) for x, y in re.findall(r"Table stain \d \(\d\) at (-?\d+) (-?\d+)", out)]
-    if len(plates) != 5 or not 2 <= len(stains) <= 4:
-        sys.exit("no table in the debug output")
+    [(_, tree)] = v.trees([v.t + 100])
+    game = display_tree.need(tree, "scene_table")
+    r = display_tree.lround
+    plates = []
+    for i in range(1, 6):
+        plate = display_tree.need(game, f"plate_{i}")
+        shape = int(display_tree.images(plate, "_rgb.png")[0]["image"].rsplit("/plate_", 1)[1].split("_")[0])
+        plates.append((shape, r(plate["x"]), r(plate["y"])))
+    stains = [(r(n["x"]), r(n["y"])) for n in (display_tree.find(game, f"stain_{k}") for k in range(1, 5)) if n]
+    if not 2 <= len(stains) <= 4:
+        sys.exit("no table in the display tree")
     taken = set()
     for i, (shape, x, y) in enumerate(plates):
-        sils = silhouettes(v.run(v.t + 40000))
+        sils = silhouettes(v, v.t + 40000)
         drop = None
         # The first moment (in steps of a frame) that a silhouette of the
         # plate's shape, not taken yet, is well in view when the plate lands.

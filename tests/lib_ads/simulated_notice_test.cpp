@@ -267,6 +267,39 @@ TEST_F(NoticeTest, ALongLineShrinksEveryLineAlike) {
   EXPECT_NEAR(s.lines[0]->width() * s.lines[0]->xScale, rt.display().actualContentWidth() - 30, 0.01);
 }
 
+TEST_F(NoticeTest, AHugeNoticeKeepsItsFirstLinesAndCutsLongOnes) {
+  struct Case {
+    const char* what;
+    std::string text;
+    size_t lines, longest;
+  } cases[] = {
+      {"100,001 lines", [] {
+         std::string t = "line";
+         for (int i = 0; i < 100000; ++i) t += "\\nline";
+         return t;
+       }(), 12, 4},
+      {"a line of 1 MB", std::string(1 << 20, 'W'), 1, 500},
+      // A cut falls before a whole character: "é" is two bytes.
+      {"a long line of two-byte letters", "x" + [] {
+         std::string t;
+         for (int i = 0; i < 400; ++i) t += "\xC3\xA9";
+         return t;
+       }(), 1, 499},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    start({{"t", c.text}});
+    settle_http();
+    ASSERT_TRUE(notice->notice);
+    auto& s = *notice->notice;
+    EXPECT_EQ(s.lines.size(), c.lines);
+    size_t longest = 0;
+    for (const auto& l : s.lines) longest = std::max(longest, l->text().size());
+    EXPECT_EQ(longest, c.longest);
+    EXPECT_DOUBLE_EQ(s.bg->height(), double(c.lines) * 13 + 10);
+  }
+}
+
 TEST_F(NoticeTest, LeavingTheMenuBeforeTheAnswerDropsIt) {
   start({{"t", "Hello"}, {"n", 1}});
   rt.scenes().go_to("game_town");

@@ -10,6 +10,7 @@
 #include "lib_ads/lib_ads_utils.h"
 #include "lib_ads/providers/tovira/lib_ads_tovira.h"
 #include "lib_ads/providers/tovira/tokens.h"
+#include "tests/display/test_images.h"
 #include "tests/lib_ads_inhouse/inhouse_fixture.h"
 #include "tests/lib_ads_inhouse/xp_server.h"
 
@@ -263,6 +264,9 @@ TEST_F(InhouseProvider, HostileNamesAndBrokenAnswersEndInOneNoads) {
   const std::string img = server.host() + "/img/";
   server.image("text-hd.png", "<html>", "text/html");
   server.image("gone.png", "", "image/png", 404);
+  server.image("cut-hd.png", png.substr(0, png.size() / 2));
+  server.image("junk-hd.png", png.substr(0, 8) + std::string(100, 'j'));
+  server.image("huge-hd.png", pf::testing::png_declaring(12000, 12000));
   struct Case {
     const char* what;
     std::function<void()> set;
@@ -290,6 +294,14 @@ TEST_F(InhouseProvider, HostileNamesAndBrokenAnswersEndInOneNoads) {
        "asset status: 404"},
       {"image not png", [&] { server.creative(creative({{"assets", {{"x", img + "text.png"}}}})); },
        "asset content_type error: text/html"},
+      {"image cut short", [&] { server.creative(creative({{"assets", {{"x", img + "cut.png"}}}})); },
+       "asset image error: cut short"},
+      {"junk after the signature", [&] { server.creative(creative({{"assets", {{"x", img + "junk.png"}}}})); },
+       "asset image error: not a PNG"},
+      {"12000 x 12000 pixels", [&] { server.creative(creative({{"assets", {{"x", img + "huge.png"}}}})); },
+       "asset image error: it declares 12000 x 12000 pixels"},
+      {"asset named as a state file", [&] { server.creative(creative({{"assets", {{"x", img + "lab_ref.json"}}}})); },
+       "Error: bad asset data"},
   };
   for (const auto& c : cases) {
     server.tpl({{"success", true}, {"template", fixture_json("layout_basic.json")}});
@@ -303,11 +315,9 @@ TEST_F(InhouseProvider, HostileNamesAndBrokenAnswersEndInOneNoads) {
     EXPECT_FALSE(lib->interstitial->is_ready());
   }
   // Nothing of the refused answers is in the cache, nothing left the folder.
-  for (const auto& f : cache_files()) {
-    EXPECT_EQ(f.find("gone"), std::string::npos) << f;
-    EXPECT_EQ(f.find("text"), std::string::npos) << f;
-    EXPECT_EQ(f.find(".download"), std::string::npos) << f;
-  }
+  for (const auto& f : cache_files())
+    for (const char* refused : {"gone", "text", "cut", "junk", "huge", "lab_ref", ".download"})
+      EXPECT_EQ(f.find(refused), std::string::npos) << f;
   EXPECT_FALSE(fs::exists(a.h.documents() / "layout_basic"));
   EXPECT_TRUE(a.h.errors().empty());
   // "noads" sends no ping.
@@ -386,6 +396,31 @@ TEST_F(InhouseProvider, TestPanelDrivesTheModulesOwnOperations) {
   a.h.tap(75, 115);  // Interstitial ready
   EXPECT_TRUE(a.h.logged("interstitial ready: true"));
   panel->removeSelf();
+}
+
+TEST_F(InhouseProvider, ATemplateNameGoesIntoTheAddressEncoded) {
+  started();
+  server.creative(creative({{"template", "lay out#2"}}));
+  load();
+  EXPECT_EQ(last_preload()["success"], true);
+  EXPECT_EQ(server.requests("&tpl=lay%20out%232").size(), 1u);
+  EXPECT_TRUE(cached("lay out#2"));
+}
+
+TEST_F(InhouseProvider, ACachedImageThatIsNoWholePngIsFetchedAgain) {
+  started();
+  load();
+  lib->show_interstitial(hook());
+  lib->interstitial->view->close(false);
+  // Cut short on disk: the next load fetches it again and is served.
+  std::ofstream(a.h.documents() / "xpcache" / "icon-hd.png", std::ios::binary | std::ios::trunc)
+      << png.substr(0, png.size() - 20);
+  load();
+  EXPECT_EQ(last_preload()["success"], true);
+  EXPECT_EQ(server.requests("/img/icon-hd.png").size(), 2u);
+  EXPECT_EQ(server.requests("/img/banner-hd.png").size(), 1u);
+  std::ifstream in(a.h.documents() / "xpcache" / "icon-hd.png", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), png);
 }
 
 class InhouseProviderPlainScreen : public InhouseProvider {

@@ -12,8 +12,9 @@ dirt until the stage ends, then each mini-game to its coin, OK, the back
 arrow, the win popup and the town.
 
 The draws of a mini-game (the logs' and wheels' menu order, the clock's
-layout, the tear and its order) are read from the room's debug lines of a
-run up to the mini-game's opening, so the script is written in steps, each
+layout, the tear and its order) are read from the display tree (the script
+action "dump") of a run up to the mini-game's opening, and the towel stage's
+end from the room's debug output, so the script is written in steps, each
 step's run playing the script so far. With LIVINGROOM_SHOTS=1 in the
 environment the scripts also take screenshots mid-play (/tmp/livingroom_*). The needle's way is worked out by
 following the mini-game's own rules frame by frame (its glide onto the
@@ -25,6 +26,9 @@ import re
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import display_tree  # noqa: E402
 
 W, H = 480, 320
 CX, CY = 240, 160
@@ -101,14 +105,20 @@ def enter(v, bubble=(142, 125)):
     v.t = 12000                   # the greeting, the fade, the towel in
 
 
-def open_minigame(v, at, pattern):
+def open_minigame(v, at, name):
+    """Taps the mini-game's sign; its display tree once it is in."""
     v.add(f"tap {at[0]} {at[1]}")
     v.t += 1300
-    out = v.run(v.t)
-    m = re.findall(pattern, out)
-    if not m:
-        sys.exit(f"no debug line {pattern!r}")
-    return m[-1]
+    [(_, tree)] = display_tree.trees_of_run(v.binary, v.seed, [l for l in v.lines if " screenshot " not in l], [v.t])
+    return display_tree.need(tree, "scene_" + name)
+
+
+def menu_order(game, prefix):
+    """The numbers of the menu's items named prefix + n, top to bottom."""
+    menu = display_tree.need(game, "menu")
+    items = [(n["y"], int(name[len(prefix):])) for n in menu.get("children", []) for name in n.get("names", [])
+             if name.startswith(prefix)]
+    return [k for _, k in sorted(items)]
 
 
 def end_popup(v, shot):
@@ -125,7 +135,7 @@ LOG_OFFSETS = {1: (-29, 19), 3: (5, 19), 4: (47, 19), 5: (-48, 19), 2: (17, 19)}
 
 
 def fireplace(v, shot):
-    logs = [int(n) for n in open_minigame(v, (90, 150), r"Fireplace menu logs (\d) (\d) (\d) (\d) (\d)")]
+    logs = menu_order(open_minigame(v, (90, 150), "fireplace"), "log_")
     mx = W - 51
     gap = (H - 395 * 0.75) / 6
     y = 39.5 * 0.75 + gap
@@ -161,8 +171,12 @@ LAYOUTS = [
 
 
 def clock(v, shot):
-    m = open_minigame(v, (230, 150), r"Clock layout (\d), menu wheels (\d) (\d) (\d) (\d) (\d)")
-    layout, wheels = int(m[0]), [int(w) for w in m[1:]]
+    game = open_minigame(v, (230, 150), "clock")
+    wheels = menu_order(game, "wheel_")
+    # The layout whose places the five silhouettes stand on.
+    places = [display_tree.need(game, f"silhouette_{w}")["at"] for w in range(1, 6)]
+    layout = 1 + min(range(len(LAYOUTS)), key=lambda k: sum(
+        math.dist(p, (CX + ox, CY + oy - 20)) for p, (ox, oy) in zip(places, LAYOUTS[k])))
     mx = W - 51
     gap = (H - 0.75 * 375) / 6
     y, prev = None, None
@@ -185,13 +199,6 @@ TEAR_DOTS = {
           (15, -21), (15, 20), (45, -19), (45, 19), (75, -18), (75, 17), (105, -17), (105, 15)],
     "b": [(-60, -18), (-60, 18), (-30, -19), (-30, 19), (0, -20), (0, 20), (30, -19), (30, 19), (60, -18), (60, 18)],
 }
-ORDERS = [
-    [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16],
-    [1, 2, 4, 3, 5, 6, 8, 7, 9, 10, 12, 11, 13, 14, 16, 15],
-    [1, 4, 5, 8, 9, 12, 13, 16, 15, 14, 11, 10, 7, 6, 3, 2],
-    [2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 12, 11, 14, 13, 16, 15],
-    [2, 3, 1, 4, 5, 3, 6, 7, 5, 8, 9, 7, 10, 11, 9, 12, 13, 11, 14, 15, 13, 16],
-]
 
 
 def rot(p, deg):
@@ -282,12 +289,15 @@ class Needle:
 
 
 def sofa(v, shot):
-    m = open_minigame(v, (440, 150),
-                      r"Tear (a|b) at (-?[\d.]+),(-?[\d.]+) turn (-?[\d.]+) scale ([\d.]+),([\d.]+) "
-                      r"shift (-?[\d.]+),(-?[\d.]+) order (\d)")
-    tear = {"type": m[0], "x": float(m[1]), "y": float(m[2]), "turn": float(m[3]), "sx": float(m[4]),
-            "sy": float(m[5]), "bx": float(m[6]), "by": float(m[7])}
-    holes = [h for h in ORDERS[int(m[8]) - 1] if h <= len(TEAR_DOTS[tear["type"]])]
+    game = open_minigame(v, (440, 150), "sofa")
+    group, back = display_tree.need(game, "tear"), display_tree.need(game, "back")
+    kind = display_tree.images(group, "_phase_1.png")[0]["image"].rsplit("/tear_", 1)[1][0]
+    tear = {"type": kind, "x": group["x"], "y": group["y"], "turn": group.get("rotation", 0),
+            "sx": group.get("xScale", 1), "sy": group.get("yScale", 1), "bx": back["x"], "by": back["y"]}
+    # The holes in the order they are sewn: one stitch mark for each visit of a hole.
+    dots = TEAR_DOTS[kind]
+    holes = [min(range(len(dots)), key=lambda k: math.dist(dots[k], (n["x"], n["y"]))) + 1
+             for n in display_tree.images(group, "/stich_shadow_a.png")]
     needle = Needle(tear, holes)
     ms = 600
     steps = max(1, int(ms / FRAME))

@@ -260,5 +260,31 @@ TEST_F(NativeTest, CorruptNotificationStoreStartsEmptyOrKeepsWhatIsSound) {
   EXPECT_EQ(native->badge(), 0);
 }
 
+TEST_F(NativeTest, OutOfRangeNotificationIdsAreClampedAndNeverOverflow) {
+  const double later = clock.epoch_seconds_exact() + 600;
+  struct Case {
+    Json next_id, id;
+  } cases[] = {
+      {2147483647, 2147483647}, {4294967296.0, Json(uint64_t(1) << 40)}, {-5, -5}, {3.5, 2.5}, {1e300, "7"},
+      {Json(), 2147483646},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.next_id.dump() + " / " + c.id.dump());
+    native.reset();
+    const Json doc = {{"next_id", c.next_id}, {"scheduled", {{{"id", c.id}, {"due", later}}}}};
+    ASSERT_TRUE(storage->write("local_notifications.json", doc.dump()));
+    native = make("android-phone");
+    std::vector<int> ids;
+    for (const auto& n : native->scheduled_notifications()) ids.push_back(n.id);
+    // Enough new ones to run past the largest id: each is positive and new.
+    for (int i = 0; i < 3; ++i) {
+      const int id = native->schedule_notification(5, {});
+      EXPECT_GE(id, 1);
+      EXPECT_EQ(std::count(ids.begin(), ids.end(), id), 0) << id;
+      ids.push_back(id);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace pf

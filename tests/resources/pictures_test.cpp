@@ -3,30 +3,22 @@
 // twin at twice the pixels, and every sheet's data fits its picture.
 #include <cmath>
 #include <map>
-#include <memory>
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include "tests/resources/index.h"
+#include "tests/resources/pixels.h"
 
 namespace {
 
 using nlohmann::json;
-using Surface = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
-
-Surface load_rgba(const std::filesystem::path& p) {
-  Surface raw(IMG_Load(p.c_str()), SDL_FreeSurface);
-  if (!raw) return Surface(nullptr, SDL_FreeSurface);
-  return Surface(SDL_ConvertSurfaceFormat(raw.get(), SDL_PIXELFORMAT_RGBA32, 0), SDL_FreeSurface);
-}
+using restest::load_rgba;
 
 // Over white, a pixel shows pure white exactly when it is fully transparent
 // or itself pure white.
 bool white_at(SDL_Surface* s, int x, int y) {
   if (x >= s->w || y >= s->h) return true;
-  auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
+  auto* p = restest::pixel(s, x, y);
   return p[3] == 0 || (p[0] == 255 && p[1] == 255 && p[2] == 255);
 }
 

@@ -1,6 +1,8 @@
 // The room-scene wrapper: one live room per visit, built afresh each time,
 // handed out through get_game_handle, torn down on hide; the back key
 // against every kind of popup.
+#include <algorithm>
+
 #include "game/win_lose_popups.h"
 #include "tests/rooms/wrapper_fixture.h"
 
@@ -21,7 +23,9 @@ TEST_F(WrapperTest, AVisitBuildsOneLiveRoomAndTheNextVisitBuildsAnother) {
   EXPECT_EQ(w.get_game_handle(), &first);
   EXPECT_EQ(first.parent(), w.view().get());
   EXPECT_EQ(first.room_name, "game_fixture");
-  EXPECT_TRUE(h.logged("GAME fixture (1767225600): new_game_fixture()"));
+  // The room's own lines: its prefix, the epoch seconds in parentheses, a colon.
+  const auto& lines = rt->log().lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "GAME fixture(1767225600): new_game_fixture()"), lines.end());
   EXPECT_EQ(screen_logged(*this, "game_fixture"), app->setting("showAds"));
   EXPECT_TRUE(app->Particles->has_emitter("end_E"));
   std::weak_ptr<pf::Node> weak_first = first.shared_from_this();

@@ -6,7 +6,7 @@
 #include "platform/storage/storage.h"
 #include "platform/time/clock.h"
 #include "platform/widget/scroll_view.h"
-#include "services/more_games/image_download.h"
+#include "services/image_cache/image_cache.h"
 #include "services/more_games/lib_crosspromo_v3.h"
 #include "tests/services/promo_server.h"
 #include "tests/services/services_fixture.h"
@@ -37,7 +37,7 @@ struct MoreGamesFixture : ::testing::Test, ServerFirst, AppFixture {
     lib = std::make_shared<LibCrosspromoV3>(*app);
   }
   // Serves a list of these apps (and their icons) at version `version`.
-  void serve(const std::vector<std::string>& ids, int version = 1) {
+  void serve(const std::vector<std::string>& ids, Json version = 1) {
     Json games = Json::array();
     for (const auto& id : ids) {
       auto e = entry(id);
@@ -88,7 +88,7 @@ TEST_F(MoreGamesFixture, NewMarksFromTheSecondListOnAndKeptUntilShown) {
   auto first = list_file();
   EXPECT_EQ(first["from_web"], true);
   EXPECT_FALSE(first["1"].contains("new"));
-  EXPECT_TRUE(h.rt().storage().exists("a.png") && h.rt().storage().exists("b.png"));
+  EXPECT_TRUE(lib->icons.has("a.png") && lib->icons.has("b.png"));
 
   // A day later the list has one more app: it is marked and announced.
   next_day();
@@ -199,7 +199,7 @@ TEST_F(MoreGamesFixture, BackgroundCheckStoresTheListWithoutIcons) {
   wait_list();
   wait_idle();
   EXPECT_FALSE(lib->poll_running());
-  EXPECT_FALSE(h.rt().storage().exists("a.png"));
+  EXPECT_FALSE(lib->icons.has("a.png"));
   // The remote configuration turns it off again: it shrinks away.
   app->tovira_settings["more_tovira_games"] = false;
   h.rt().bus().dispatch({{"name", "remote_config_event"}, {"status", "refresh"}});
@@ -262,60 +262,89 @@ TEST_F(MoreGamesFixture, BackKeyClosesTheScreenOnly) {
   EXPECT_FALSE(lib->poll_running());
 }
 
-// The one download step of both image caches.
-TEST_F(MoreGamesFixture, ImageDownloadKeepsOnlyImagesUnderPlainNames) {
-  server.image("/good.png");
-  server.route("/error.png", 200, "<html>oops</html>", "text/html");
-  server.route("/gone.png", 404, "<html>not found</html>", "text/html");
-  struct Case {
-    std::string path, name;
-    bool ok;
-    int hits;
-  } cases[] = {
-      {"/good.png", "good.png", true, 1},
-      {"/error.png", "error.png", false, kImageDownloadTries},
-      {"/gone.png", "gone.png", false, kImageDownloadTries},
-      {"/good.png", "../good.png", false, 0},
-      {"/good.png", "sub/good.png", false, 0},
-      {"/good.png", "..", false, 0},
-  };
-  int good_hits = 0;
-  for (const auto& c : cases) {
-    std::optional<bool> result;
-    const int before = server.hits(c.path);
-    download_image(h.rt(), "TEST", "http://" + server.host() + c.path, c.name, [&](bool ok) { result = ok; });
-    pump([&] { return result.has_value(); });
-    h.frames(1);
-    ASSERT_TRUE(result) << c.name;
-    EXPECT_EQ(*result, c.ok) << c.name;
-    EXPECT_EQ(server.hits(c.path) - before, c.hits) << c.name;
-    if (plain_file_name(c.name)) {
-      EXPECT_EQ(h.rt().storage().exists(c.name), c.ok) << c.name;
-    }
-    good_hits += c.path == "/good.png";
-  }
-  EXPECT_FALSE(h.rt().storage().exists("error.png.download"));
-  // A bad answer never replaces a good file that is already cached.
-  server.route("/good.png", 500, "<html>down</html>", "text/html");
-  std::optional<bool> again;
-  download_image(h.rt(), "TEST", "http://" + server.host() + "/good.png", "good.png", [&](bool ok) { again = ok; });
-  pump([&] { return again.has_value(); });
-  EXPECT_FALSE(*again);
-  EXPECT_EQ(h.rt().storage().read("good.png"), kPng);
-}
-
 TEST_F(MoreGamesFixture, ListEntriesWithHostileIconNamesAreDropped) {
   serve({"a"});
-  Json games = Json::array({entry("a"), entry("b")});
+  Json games = Json::array({entry("a"), entry("b"), entry("c"), entry("d")});
   games[0]["url_icon"] = server.host() + "/icons/a.png";
   games[0]["url_icon_hd"] = server.host() + "/icons/a-hd.png";
   games[1]["url_icon"] = server.host() + "/icons/..";
+  games[2]["url_icon"] = server.host() + "/icons/crosspromo_icon.json";
+  games[3]["url_icon_hd"] = server.host() + "/icons/gdpr_notice.json";
   server.route(kListPath, 200, Json{{"version", 1}, {"games", games}}.dump());
   lib->check_list();
   wait_list();
   wait_idle();
   EXPECT_TRUE(list_file().contains("1"));
   EXPECT_FALSE(list_file().contains("2"));
+  EXPECT_FALSE(app->utils->fileExists("gdpr_notice.json"));
+}
+
+TEST_F(MoreGamesFixture, ABrokenCachedIconIsFetchedAgainAndTheGridDrawsTheCachedOne) {
+  serve({"a", "b"});
+  lib->check_list();
+  wait_list();
+  wait_idle();
+  const std::string png = test_png();
+  ASSERT_TRUE(h.rt().storage().write(std::string(LibCrosspromoV3::kIconFolder) + "b.png", png.substr(0, 8) + "junk"));
+  auto screen = lib->new_crosspromo();
+  EXPECT_EQ(screen->cells(), 0u) << "waits for the icon";
+  wait_idle();
+  h.advance(600);
+  ASSERT_EQ(screen->cells(), 2u);
+  EXPECT_EQ(server.hits("/new_icons/b.png"), 2);
+  auto card = std::dynamic_pointer_cast<pf::ImageNode>(screen->items[Key{std::string("icon_2")}]);
+  ASSERT_TRUE(card);
+  EXPECT_FALSE(card->placeholder());
+}
+
+TEST_F(MoreGamesFixture, AMillionEntryListKeepsItsFirstTwoHundred) {
+  std::string body = R"({"version": 1, "games": [)";
+  for (int i = 0; i < 210; ++i) {
+    Json e = entry("app" + std::to_string(i));
+    e["url_icon"] = server.host() + "/icons/app" + std::to_string(i) + ".png";
+    e["url_icon_hd"] = server.host() + "/icons/app" + std::to_string(i) + "-hd.png";
+    body += e.dump() + ",";
+  }
+  for (int i = 210; i < 1'000'000; ++i) body += "{},";
+  body.back() = ']';
+  body += "}";
+  server.route(kListPath, 200, body);
+  lib->background_check = true;  // the list alone, without its icons
+  lib->check_list();
+  wait_list();
+  const Json stored = list_file();
+  EXPECT_TRUE(stored.contains("200"));
+  EXPECT_FALSE(stored.contains("201"));
+  EXPECT_TRUE(h.logged("list of 1000000 entries: only the first 200 kept"));
+}
+
+TEST_F(MoreGamesFixture, AVersionGoesBackEncodedOrAsZeroAndNeverBricksTheRefresh) {
+  struct Case {
+    Json version;
+    std::string sent;
+  } cases[] = {
+      {"3\n4", "3%0A4"},       {"1 2", "1%202"}, {"a&b#c", "a%26b%23c"}, {1.5, "1.5"},
+      {std::string(100000, '9'), "0"}, {{{"x", 1}}, "0"},      {true, "0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sent);
+    auto refresh = [&] {
+      const int sent = server.hits(kListPath);
+      next_day();
+      lib->check_list();
+      pump([&] { return server.hits(kListPath) > sent && h.rt().http().pending() == 0; });
+    };
+    serve({"a"}, c.version);
+    refresh();
+    // The next refresh sends it back and is answered.
+    serve({"a"}, 2);
+    refresh();
+    EXPECT_EQ(app->utils->loadTable(LibCrosspromoV3::kVersionFile)["version"], 2);
+    std::string last_list;
+    for (const auto& t : server.targets())
+      if (t.starts_with(kListPath)) last_list = t;
+    EXPECT_TRUE(last_list.ends_with("&version=" + c.sent)) << last_list;
+  }
 }
 
 }  // namespace

@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/display/test_images.h"
 #include "tests/net/loopback_server.h"
 
 namespace duster::test {
 
-inline const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+// A small picture that decodes, as the servers answer it.
+inline const std::string& test_png() {
+  static const std::string png = pf::testing::png_bytes(4, 4);
+  return png;
+}
 
 class PromoServer {
  public:
@@ -39,7 +44,7 @@ class PromoServer {
     std::lock_guard lock(st_->mutex);
     st_->routes[path] = {status, std::move(body), std::move(type)};
   }
-  void image(const std::string& path) { route(path, 200, kPng, "image/png"); }
+  void image(const std::string& path, const std::string& bytes = test_png()) { route(path, 200, bytes, "image/png"); }
   int hits(const std::string& path) {
     std::lock_guard lock(st_->mutex);
     return st_->hits[path];

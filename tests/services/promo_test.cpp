@@ -143,7 +143,7 @@ TEST_F(PromoFixture, DailyRefreshComparesWithTheReadyFeed) {
   run4->init();
   settle();
   EXPECT_EQ(feed_file()["assets_data"].size(), 3u);
-  EXPECT_TRUE(app->rt.storage().exists(lib->image_file(feed_file()["assets_data"][2], "image_landscape")));
+  EXPECT_TRUE(lib->images.has(lib->image_file(feed_file()["assets_data"][2], "image_landscape")));
   const std::string a_icon = lib->image_file(feed_file()["assets_data"][0], "icon");
   EXPECT_EQ(server.hits("/img/" + a_icon), 1) << "images are fetched once";
 }
@@ -183,9 +183,66 @@ TEST_F(PromoFixture, ImageFaultsNeverEnterTheCache) {
   settle();
   EXPECT_EQ(skus(feed_file()), std::vector<std::string>{"com.example.broken"});
   const std::string file = lib->image_file(feed_file()["assets_data"][0], "icon");
-  EXPECT_FALSE(app->rt.storage().exists(file));
+  EXPECT_FALSE(lib->images.has(file));
   EXPECT_EQ(server.hits("/img/" + file), 3);
   EXPECT_FALSE(b->isVisible);
+}
+
+TEST_F(PromoFixture, ABrokenCachedImageIsFetchedAgainBeforeTheIconShows) {
+  serve({asset("a", 1)});
+  lib->init();
+  settle();
+  const Json entry = feed_file()["assets_data"][0];
+  const std::string creative = lib->images.folder() + lib->image_file(entry, "image_landscape");
+  const std::string png = test_png();
+  // The next run finds the creative cut short on disk: it is fetched again,
+  // and the icon, drawn from the cache, shows once it is whole.
+  ASSERT_TRUE(app->rt.storage().write(creative, png.substr(0, png.size() / 2)));
+  auto run2 = std::make_shared<LibCrosspromoIcon>(*app);
+  lib = run2;
+  auto b = button();
+  EXPECT_FALSE(b->isVisible);
+  settle();
+  EXPECT_EQ(app->rt.storage().read(creative), png);
+  EXPECT_EQ(server.hits("/img/" + lib->image_file(entry, "image_landscape")), 2);
+  ASSERT_TRUE(b->isVisible);
+  auto icon = std::dynamic_pointer_cast<pf::ImageNode>(b->items[Key{std::string("icon_1")}]);
+  ASSERT_TRUE(icon);
+  EXPECT_FALSE(icon->placeholder());
+}
+
+TEST_F(PromoFixture, AMillionEntriesKeepTheFirstFiftyAndADeepAnswerStoresNothing) {
+  // Only the feed's answer matters here, not its images.
+  auto answered = [&](auto& run) {
+    const int sent = server.hits(kFeedPath);
+    run->init();
+    h.advance(5000);
+    pump([&] { return server.hits(kFeedPath) > sent && h.rt().http().pending() == 0; });
+  };
+  // The first 60 real entries, then a million empty ones.
+  std::string body = R"({"control_data": {"v": 1}, "assets_data": [)";
+  for (int i = 0; i < 60; ++i) body += asset("e" + std::to_string(i), i).dump() + ",";
+  for (int i = 0; i < 1'000'000; ++i) body += "{},";
+  body.back() = ']';
+  body += "}";
+  server.route(kFeedPath, 200, body);
+  answered(lib);
+  const Json stored = feed_file();
+  ASSERT_EQ(stored["assets_data"].size(), 50u);
+  EXPECT_EQ(stored["assets_data"][49]["app_sku"], "com.example.e49");
+  EXPECT_TRUE(h.logged("feed of 1000060 entries: only the first 50 kept"));
+
+  // A day later an answer nested deeper than any reader takes: nothing of
+  // it is stored, and the refresh stays due.
+  h.rt().clock().set_epoch_seconds(h.rt().clock().epoch_seconds() + 86400);
+  const Json state = app->utils->loadTable(LibCrosspromoIcon::kStateFile);
+  server.route(kFeedPath, 200,
+               R"({"control_data": {"v": 2}, "assets_data": [)" + asset("deep", 1).dump() + R"(, {"x": )" +
+                   std::string(10000, '[') + std::string(10000, ']') + "}]}");
+  auto run2 = std::make_shared<LibCrosspromoIcon>(*app);
+  answered(run2);
+  EXPECT_EQ(feed_file(), stored);
+  EXPECT_EQ(app->utils->loadTable(LibCrosspromoIcon::kStateFile), state);
 }
 
 TEST_F(PromoFixture, IconRotatesByDisplayTimeAndGoesOnWhereTheLastLeft) {

@@ -32,6 +32,7 @@
 #include "platform/input/input.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scenes.h"
+#include "tests/game/sound_playing.h"
 #include "tests/support/harness.h"
 
 namespace duster {
@@ -264,6 +265,8 @@ class RoomTest : public ::testing::Test {
     return out;
   }
   int coins() { return app->stats->data->coins; }
+  // True while the named sound plays on some channel.
+  bool playing(const std::string& name) { return sound_playing(*app, name); }
   // The coins stored in "car_stats.db" (a fresh store reads the file).
   int stored_coins() { return Stats(*app).data->coins; }
 

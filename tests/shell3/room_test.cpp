@@ -160,6 +160,26 @@ TEST_F(RoomBase, OpenLeaveAndReopenBuildsTheMiniGameOnce) {
   EXPECT_EQ(again.curr_tool, 1);
 }
 
+TEST_F(RoomBase, AMiniGameEndingByItselfDeclinesTheExitConfirmationFirst) {
+  auto& r = enter();
+  auto& game = open(1);
+  ui().onBackButtonPressed();
+  h.advance(400);
+  ASSERT_TRUE(item_as<ExitPopup>(ui(), "dialog"));
+  r.close_exit_confirmation();
+  r.end_minigame();
+  EXPECT_FALSE(item(ui(), "dialog"));
+  EXPECT_TRUE(events("minigame_event", "hide").empty());  // declined: the mini-game stays open
+  EXPECT_DOUBLE_EQ(game.alpha, 1);
+  h.advance(600);
+  // The end popup is the dialog now, and the only popup; closing again
+  // leaves it.
+  ASSERT_TRUE(item_as<EndGamePopup>(ui(), "dialog"));
+  r.close_exit_confirmation();
+  EXPECT_TRUE(item_as<EndGamePopup>(ui(), "dialog"));
+  EXPECT_EQ(ui().layers["popups"]->numChildren(), 1u);
+}
+
 TEST_F(RoomBase, ASignTapBouncesThenOpens) {
   auto& r = enter();
   h.advance(1500);

@@ -7,6 +7,7 @@ import math
 import os
 import unicodedata
 
+import numpy as np
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 SS = 4                       # pixels a point while drawing
@@ -111,6 +112,28 @@ def tinted(im, colour, amount):
     return out
 
 
+def dyed(im, colour):
+    """im in one colour with its own shading kept: its middle tone becomes
+    colour, darker tones darker, lighter ones lighter up to white; "white"
+    gives white cloth, its shading in light greys. Alpha kept."""
+    px = np.asarray(im.convert("RGBA")).astype(np.float64) / 255
+    lum = px[..., :3] @ np.array([0.299, 0.587, 0.114])
+    seen = px[..., 3] > 0.5
+    mid = float(np.median(lum[seen])) if seen.any() else 0.5
+    mid = min(max(mid, 0.05), 0.95)
+    t = lum / mid                                   # 1 at the middle tone
+    up = np.clip((lum - mid) / (1 - mid), 0, 1)     # 0 at the middle tone, 1 at white
+    if colour == "white":
+        grey = np.where(t < 1, 0.95 - (1 - t) * 0.5, 0.95 + up * 0.04)
+        rgb = np.clip(grey, 0.4, 0.99)[..., None] * np.array([0.985, 0.99, 1.0])
+    else:
+        base = np.array(rgba(colour)[:3]) / 255
+        dark = base * np.clip(t, 0, 1)[..., None]
+        rgb = np.where((t < 1)[..., None], dark, base + (1 - base) * up[..., None])
+    out = np.dstack([rgb, px[..., 3:]])
+    return Image.fromarray(np.round(out * 255).astype(np.uint8), "RGBA")
+
+
 class Canvas:
     """w x h points; every coordinate and length below is in points."""
 
@@ -198,11 +221,14 @@ class Canvas:
         self.d.text((cx * SS, cy * SS), s, font=f, fill=rgba(colour), anchor=anchor,
                     stroke_width=sw, stroke_fill=rgba(stroke_colour), align="center")
 
-    def emoji(self, text, cx, cy, size, rot=0, tint=None, tint_amount=0.0, flip=False, alpha=1.0):
-        """The emoji scaled so its longer side is size points, centred on (cx, cy)."""
+    def emoji(self, text, cx, cy, size, rot=0, tint=None, tint_amount=0.0, flip=False, alpha=1.0, dye=None):
+        """The emoji scaled so its longer side is size points, centred on
+        (cx, cy); dye= recolours it (see dyed) before any tint."""
         im = emoji_image(text)
         k = size * SS / max(im.size)
         im = im.resize((max(1, round(im.width * k)), max(1, round(im.height * k))), Image.LANCZOS)
+        if dye:
+            im = dyed(im, dye)
         if tint:
             im = tinted(im, tint, tint_amount)
         if flip:

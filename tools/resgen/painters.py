@@ -80,12 +80,32 @@ def cloud_shape(c, x, y, w, h, colour="#ffffff", shade="#dff3ff"):
 
 # ---------------------------------------------------------------- generic painters
 
+def spotted(c, rng, n, colour):
+    """n soft smudges of colour on what is drawn so far, none beyond it."""
+    w, h = c.w, c.h
+    spots = Canvas(w, h)
+    for _ in range(n):
+        r = min(w, h) * rng.uniform(0.09, 0.16)
+        spots.ellipse(rng.uniform(w * 0.2, w * 0.8), rng.uniform(h * 0.2, h * 0.8), r * rng.uniform(1, 1.5), r,
+                      rgba(colour, rng.uniform(0.35, 0.55)))
+    im = spots.im.filter(ImageFilter.GaussianBlur(min(w, h) * 0.02 * SS))
+    a = np.asarray(im.getchannel("A")).astype(np.uint16) * np.asarray(c.im.getchannel("A")) // 255
+    im.putalpha(Image.fromarray(a.astype(np.uint8)))
+    c.im.alpha_composite(im)
+    c.d = ImageDraw.Draw(c.im)
+
+
 @painter("emoji")
 def p_emoji(c, e):
-    """An emoji filling the picture: words = the emoji; fill= share of the box."""
+    """An emoji filling the picture: words = the emoji; fill= share of the box;
+    dye= a colour (or "white") it is recoloured in, tint= and amount= a
+    colour it is then pulled towards."""
     size = min(c.w, c.h) * float(e.opt("fill", 0.92))
     c.emoji(e.words[0], c.w / 2, c.h / 2, size, rot=float(e.opt("rot", 0)),
-            tint=e.opt("tint"), tint_amount=float(e.opt("amount", 0.35)), flip="flip" in e.words)
+            tint=e.opt("tint"), tint_amount=float(e.opt("amount", 0.35)), flip="flip" in e.words,
+            dye=e.opt("dye"))
+    if e.opt("spots"):
+        spotted(c, seeded(e, "spots"), int(e.opt("spots")), e.opt("spot", "#7d6547"))
     if "shadow" in e.words:
         c.shadowed(1.2, 0, 1.2)
 
@@ -187,11 +207,43 @@ def p_shape(c, e):
 
 @painter("ellipse_shadow")
 def p_ellipse_shadow(c, e):
-    steps = 8
-    for i in range(steps):
-        t = i / steps
-        c.ellipse(c.w / 2, c.h / 2, c.w / 2 * (1 - t * 0.5), c.h / 2 * (1 - t * 0.5),
-                  (0, 0, 0, int(40 + 14 * i)))
+    """A soft shadow on the ground: an ellipse darkest in its middle (alpha=,
+    default 0.45) that fades smoothly to nothing at its rim; at=cx,cy,rx,ry
+    (points) places it in the picture, which it fills by default."""
+    if e.opt("at"):
+        v = [float(x) for x in e.opt("at").split(",")]
+        if len(v) != 4:
+            raise ValueError(f"at= takes cx,cy,rx,ry, got '{e.opt('at')}'")
+        cx, cy, rx, ry = v
+    else:
+        cx, cy, rx, ry = c.w / 2, c.h / 2, c.w / 2, c.h / 2
+    w_px, h_px = c.im.size
+    x = ((np.arange(w_px) + 0.5) / SS - cx) / rx
+    y = ((np.arange(h_px) + 0.5) / SS - cy) / ry
+    d2 = np.minimum(x[None, :] ** 2 + y[:, None] ** 2, 1)
+    a = float(e.opt("alpha", 0.45)) * (1 - d2) ** 1.5
+    shade = np.zeros((h_px, w_px, 4), np.uint8)
+    shade[..., 3] = np.round(a * 255).astype(np.uint8)
+    c.im.alpha_composite(Image.fromarray(shade, "RGBA"))
+
+
+@painter("cast_shadow")
+def p_cast_shadow(c, e):
+    """The soft shadow of a thing's own shape, for the game to lay under it
+    a little offset: emoji=E (with fill= and rot= as the emoji painter) or
+    of=PAINTER (drawn with this line's words); alpha= its darkness (0.3),
+    blur= its softness in points (2)."""
+    shape = Canvas(c.w, c.h)
+    if e.opt("emoji"):
+        shape.emoji(e.opt("emoji"), c.w / 2, c.h / 2, min(c.w, c.h) * float(e.opt("fill", 0.92)),
+                    rot=float(e.opt("rot", 0)))
+    elif e.opt("of") in PAINTERS:
+        PAINTERS[e.opt("of")](shape, e)
+    else:
+        raise ValueError("cast_shadow needs emoji= or of= a painter's name")
+    a = shape.im.getchannel("A").filter(ImageFilter.GaussianBlur(float(e.opt("blur", 2)) * SS))
+    k = float(e.opt("alpha", 0.3))
+    c.im.putalpha(a.point(lambda v: round(v * k)))
 
 
 @painter("disc")
@@ -799,32 +851,63 @@ def p_flag(c, e):
 
 @painter("cobweb")
 def p_cobweb(c, e):
-    """A cobweb hanging from a corner: corner=tl|tr|bl|br|top."""
+    """A cobweb hanging from a corner of the picture (corner=tl|tr|bl|br|top):
+    threads fanning out from the corner, rings sagging between them and a
+    pale film out to the threads' ends. Everything else stays clear, so
+    that on a wall only the web shows, with no box round it."""
     w, h = c.w, c.h
     rng = seeded(e)
     corner = e.opt("corner", "tl")
     ox = {"tl": 1, "bl": 1, "tr": w - 1, "br": w - 1, "top": w / 2}[corner]
     oy = {"tl": 1, "tr": 1, "bl": h - 1, "br": h - 1, "top": 1}[corner]
+    width = max(0.7, min(w, h) / 45)
+    margin = width + 1
+    a0 = math.atan2(h / 2 - oy, w / 2 - ox) if corner != "top" else math.pi / 2
+    spread = math.radians(80 if corner != "top" else 160)
     spokes = 7
-    a0 = math.atan2(h / 2 - oy, w / 2 - ox)
-    reach = math.hypot(w, h) * (0.95 if corner != "top" else 0.6)
+
+    def room(a):
+        """How far the picture reaches from the corner in direction a."""
+        dx, dy = math.cos(a), math.sin(a)
+        t = []
+        if dx > 1e-6:
+            t.append((w - margin - ox) / dx)
+        elif dx < -1e-6:
+            t.append((margin - ox) / dx)
+        if dy > 1e-6:
+            t.append((h - margin - oy) / dy)
+        elif dy < -1e-6:
+            t.append((margin - oy) / dy)
+        return min(t)
+
     ends = []
     for i in range(spokes):
-        a = a0 + (i / (spokes - 1) - 0.5) * math.radians(100 if corner != "top" else 170)
-        r = reach * rng.uniform(0.8, 1.0)
-        x = min(max(ox + r * math.cos(a), 0.5), w - 0.5)
-        y = min(max(oy + r * math.sin(a), 0.5), h - 0.5)
-        ends.append((x, y))
-    veil = Canvas(w, h)
-    veil.poly([(ox, oy)] + ends, (214, 220, 228, 70))
-    c.overlay(veil)
-    thread = (120, 130, 145, 235)
-    width = max(0.7, min(w, h) / 45)
-    for x, y in ends:
-        c.line([(ox, oy), (x, y)], thread, width)
-    for k in (0.3, 0.55, 0.8):
-        pts = [(ox + (x - ox) * k, oy + (y - oy) * k) for x, y in ends]
-        c.line(pts, thread, width * 0.8)
+        a = a0 + (i / (spokes - 1) - 0.5) * spread
+        ends.append((a, room(a) * rng.uniform(0.8, 0.95)))
+
+    def ring(k, sag=0.14, steps=8):
+        """The ring at share k of each thread, sagging towards the corner
+        between threads."""
+        pts = []
+        for (a1, r1), (a2, r2) in zip(ends, ends[1:]):
+            p1 = (ox + r1 * k * math.cos(a1), oy + r1 * k * math.sin(a1))
+            p2 = (ox + r2 * k * math.cos(a2), oy + r2 * k * math.sin(a2))
+            mid = ((p1[0] + p2[0]) / 2, (p1[1] + p2[1]) / 2)
+            ctl = (mid[0] + (ox - mid[0]) * sag, mid[1] + (oy - mid[1]) * sag)
+            for j in range(steps + (1 if (a2, r2) == ends[-1] else 0)):
+                t = j / steps
+                pts.append(((1 - t) ** 2 * p1[0] + 2 * t * (1 - t) * ctl[0] + t * t * p2[0],
+                            (1 - t) ** 2 * p1[1] + 2 * t * (1 - t) * ctl[1] + t * t * p2[1]))
+        return pts
+
+    film = Canvas(w, h)
+    film.poly([(ox, oy)] + ring(1.0), (226, 231, 238, 70))
+    c.overlay(film)
+    thread = (140, 148, 162, 235)
+    for a, r in ends:
+        c.line([(ox, oy), (ox + r * math.cos(a), oy + r * math.sin(a))], thread, width)
+    for k in (0.28, 0.5, 0.7, 0.9):
+        c.line(ring(k), thread, width * 0.8)
 
 
 # ---------------------------------------------------------------- the rooms' own painters

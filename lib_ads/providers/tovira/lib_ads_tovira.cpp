@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "core/app.h"
 #include "core/utils.h"
@@ -269,7 +270,10 @@ ProviderLibPtr make_tovira_provider(ProviderContext& ctx) {
 
 // ---- the interstitial ----
 
-ToviraInterstitial::ToviraInterstitial(LibAdsTovira& lib, std::string id) : app_id(std::move(id)), lib_(lib) {}
+ToviraInterstitial::ToviraInterstitial(LibAdsTovira& lib, std::string id)
+    : app_id(std::move(id)),
+      lib_(lib),
+      images_(lib.app.rt, kCacheFolder, [&lib](const std::string& text) { lib.debug(text); }) {}
 
 ToviraInterstitial::~ToviraInterstitial() {
   if (download_request) lib_.app.rt.http().cancel(download_request);
@@ -320,6 +324,7 @@ void ToviraInterstitial::debug_close_creative(const pf::Json& event) {
 void ToviraInterstitial::cancel_request() {
   if (download_request) lib_.app.rt.http().cancel(download_request);
   download_request = 0;
+  images_.cancel();
 }
 
 void ToviraInterstitial::noads(const std::string& info, pf::Json extra) {
@@ -382,7 +387,7 @@ void ToviraInterstitial::load_template() {
       if (have && need && *need <= *have) return load_images();
     }
   }
-  const std::string url = request_url + "&tpl=" + name;
+  const std::string url = request_url + "&tpl=" + percent_encode(name);
   std::weak_ptr<ToviraInterstitial> self = weak();
   download_request = lib_.app.rt.http().get(url, [self, url, name](const pf::HttpResponse& r) {
     if (auto s = self.lock()) s->on_template(r, url, name);
@@ -409,7 +414,7 @@ void ToviraInterstitial::load_images() {
   for (const auto& [key, value] : creative_data["assets"].items()) {
     auto file = value.is_string() ? asset_file(value.get<std::string>(), lib_.suffix) : std::nullopt;
     if (!file) return noads("Error: bad asset data" + pf::to_text(value));
-    if (storage.exists(std::string(kCacheFolder) + file->file)) continue;
+    if (images_.has(file->file)) continue;
     download_queue.push_back({file->file, lib_.scheme + file->address});
   }
   next_download();
@@ -423,41 +428,38 @@ void ToviraInterstitial::next_download() {
   }
   const Download d = download_queue.front();
   download_queue.pop_front();
-  // Fetched beside its place and moved in only once the answer passed, so
-  // a refused, cancelled or failed download never leaves a file that the
-  // cache would take for the image.
-  const std::string temp = std::string(kCacheFolder) + d.filename + ".download";
-  lib_.app.rt.storage().remove(temp);
+  ImageFetchOptions o;
+  o.tries = 1;
+  o.check = [](const pf::HttpResponse& r, bool saved) -> std::optional<std::string> {
+    if (!accepted(r.status) || !saved) return "asset status: " + std::to_string(r.status);
+    const auto type = r.header("Content-Type");
+    if (!type || *type != "image/png") return "asset content_type error: " + type.value_or("nil");
+    return std::nullopt;
+  };
   std::weak_ptr<ToviraInterstitial> self = weak();
-  download_request = lib_.app.rt.http().download(d.url, temp, [self, d, temp](const pf::HttpResponse& r) {
-    if (auto s = self.lock()) s->on_download(r, d, temp);
-  });
+  images_.fetch(
+      d.url, d.filename,
+      [self, d](const ImageCache::Result& r) {
+        if (auto s = self.lock()) s->on_download(r, d);
+      },
+      o);
 }
 
-void ToviraInterstitial::on_download(const pf::HttpResponse& r, const Download& d, const std::string& temp) {
-  download_request = 0;
-  auto& storage = lib_.app.rt.storage();
-  if (r.network_error) {
-    storage.remove(temp);
-    return noads(r.error);
+void ToviraInterstitial::on_download(const ImageCache::Result& r, const Download& d) {
+  switch (r.outcome) {
+    case ImageCache::Outcome::stored:
+      return next_download();
+    case ImageCache::Outcome::network_error:
+      return noads(r.why);
+    case ImageCache::Outcome::refused_answer:
+      return noads(r.why, {{"url", d.url}});
+    case ImageCache::Outcome::not_an_image:
+      return noads("asset image error: " + r.why, {{"url", d.url}});
+    case ImageCache::Outcome::refused_name:
+    case ImageCache::Outcome::store_error:
+      break;
   }
-  if (!accepted(r.status) || !storage.exists(temp)) {
-    storage.remove(temp);
-    return noads("asset status: " + std::to_string(r.status), {{"url", d.url}});
-  }
-  const auto type = r.header("Content-Type");
-  if (!type || *type != "image/png") {
-    storage.remove(temp);
-    return noads("asset content_type error: " + type.value_or("nil"), {{"url", d.url}});
-  }
-  const auto from = storage.path(temp), to = storage.path(std::string(kCacheFolder) + d.filename);
-  std::error_code ec;
-  if (from && to) std::filesystem::rename(*from, *to, ec);
-  if (!from || !to || ec) {
-    storage.remove(temp);
-    return noads("asset store error: " + d.filename);
-  }
-  next_download();
+  noads("asset store error: " + d.filename);
 }
 
 void ToviraInterstitial::remove_view() {

@@ -7,10 +7,12 @@
 //   ping differ only by their query.
 // - A load asks for a creative, then its layout template (cached in
 //   "xpcache/" by name and fetched again only for a newer version), then
-//   every image that is not cached yet, one at a time. Every image is
-//   fetched to a temporary name and moved into place only once its answer
-//   passed (status 200 or 304, Content-Type "image/png"). Names from the
-//   server pass the plain-name check before they touch a path.
+//   every image that is not cached yet, one at a time, through the image
+//   cache (services/image_cache): an answer of status 200 or 304 with
+//   Content-Type "image/png" whose file is a whole PNG that decodes, or the
+//   load ends with noads ("asset image error: " and the reason for a file
+//   that is no image). Names from the server pass the cache's name rule
+//   before they touch a path.
 // - A show builds the creative view over a black backdrop and holds a key
 //   claim while it is up; its close reports "clicked" (after the action)
 //   and "closed".
@@ -29,6 +31,7 @@
 #include "lib_ads/provider_lib.h"
 #include "lib_ads/providers/tovira/creative_view.h"
 #include "platform/net/http.h"
+#include "services/image_cache/image_cache.h"
 
 namespace duster {
 class App;
@@ -80,7 +83,7 @@ class ToviraInterstitial : public std::enable_shared_from_this<ToviraInterstitia
   void load_template();
   void load_images();
   void next_download();
-  void on_download(const pf::HttpResponse& r, const Download& d, const std::string& temp);
+  void on_download(const ImageCache::Result& r, const Download& d);
   void noads(const std::string& info, pf::Json extra = pf::Json::object());
   void display_error(const std::string& info);
   void close_view(bool clicked);
@@ -88,6 +91,7 @@ class ToviraInterstitial : public std::enable_shared_from_this<ToviraInterstitia
   std::weak_ptr<ToviraInterstitial> weak() { return weak_from_this(); }
 
   LibAdsTovira& lib_;
+  ImageCache images_;  // "xpcache/"
   KeyClaim keys_;
   pf::ListenerId debug_listener_ = 0;
 };

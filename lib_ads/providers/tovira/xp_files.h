@@ -21,7 +21,7 @@ struct AssetFile {
 // The file and address of an image address (host and path) under the
 // image suffix ("" or "-hd": "a/b/star.png" -> "star-hd.png",
 // "a/b/star-hd.png"). Nothing for an address that names no file (empty,
-// ending in "/") or whose last segment is not a plain name.
+// ending in "/") or whose last segment the image cache does not take.
 std::optional<AssetFile> asset_file(const std::string& address, const std::string& suffix);
 
 }  // namespace duster::tovira

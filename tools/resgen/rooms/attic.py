@@ -143,37 +143,57 @@ def p_stool(c, e):
     c.ellipse(w / 2, h * 0.32, w * 0.45, h * 0.17, WOOD_LIGHT)
 
 
-def _horn(c, w, h, bell_x, mouth_y, valves=True):
+def _horn(c, w, h, bell_x, mouth_y, top=None, thick=None):
     """A golden horn lying along the picture with its bell opening upward at
-    bell_x."""
+    bell_x: its tube from top down thick points (by default from 0.42 to
+    0.64 of the height), a loop below it."""
     gold, dark = BRASS, BRASS_DARK
-    c.rect(w * 0.03, h * 0.42, bell_x - w * 0.03, h * 0.22, dark, r=h * 0.1)
-    c.rect(w * 0.03, h * 0.44, bell_x - w * 0.03, h * 0.14, gold, r=h * 0.07)
-    c.rect(w * 0.03, h * 0.45, bell_x - w * 0.03, h * 0.04, lighter(gold, 0.5), r=2)
-    c.ellipse(w * 0.03, h * 0.52, w * 0.02, h * 0.12, dark)
+    top = h * 0.42 if top is None else top
+    thick = h * 0.22 if thick is None else thick
+    c.rect(w * 0.03, top, bell_x - w * 0.03, thick, dark, r=thick * 0.45)
+    c.rect(w * 0.03, top + thick * 0.09, bell_x - w * 0.03, thick * 0.64, gold, r=thick * 0.32)
+    c.rect(w * 0.03, top + thick * 0.14, bell_x - w * 0.03, thick * 0.18, lighter(gold, 0.5), r=2)
+    c.ellipse(w * 0.03, top + thick * 0.45, w * 0.02, thick * 0.55, dark)
     # the loop below
-    c.rect(w * 0.18, h * 0.62, bell_x - w * 0.24, h * 0.2, dark, r=h * 0.1)
-    c.rect(w * 0.2, h * 0.65, bell_x - w * 0.28, h * 0.12, gold, r=h * 0.06)
+    loop = top + thick * 0.9
+    c.rect(w * 0.18, loop, bell_x - w * 0.24, thick * 0.9, dark, r=thick * 0.45)
+    c.rect(w * 0.2, loop + thick * 0.14, bell_x - w * 0.28, thick * 0.55, gold, r=thick * 0.27)
     # the bell: a flared cone opening upward
     bw = w * 0.13
-    c.poly([(bell_x - bw * 0.35, h * 0.64), (bell_x + bw * 0.35, h * 0.64), (bell_x + bw, mouth_y),
+    base = top + thick
+    c.poly([(bell_x - bw * 0.35, base), (bell_x + bw * 0.35, base), (bell_x + bw, mouth_y),
             (bell_x - bw, mouth_y)], dark)
-    c.poly([(bell_x - bw * 0.25, h * 0.62), (bell_x + bw * 0.25, h * 0.62), (bell_x + bw * 0.9, mouth_y + 2),
+    c.poly([(bell_x - bw * 0.25, base - thick * 0.09), (bell_x + bw * 0.25, base - thick * 0.09), (bell_x + bw * 0.9, mouth_y + 2),
             (bell_x - bw * 0.9, mouth_y + 2)], gold)
     c.ellipse(bell_x, mouth_y, bw, h * 0.07, lighter(gold, 0.3), outline=dark, width=2)
     c.ellipse(bell_x, mouth_y, bw * 0.8, h * 0.045, darker(gold, 0.45))
 
 
+# The trumpet's valves, as the game places them on the body (offsets from
+# the body's centre); each coloured cap is a picture of its own, 42 x 35,
+# drawn behind the body.
+VALVES = ((-206, -18), (-126, -2), (-56, -42), (25, -2), (93, -27))
+VALVE_H = 35
+
+
 @painter("trumpet_body")
 def p_trumpet_body(c, e):
     """The big horn of the trumpet mini-game: the bell mouth opens upward at
-    (403, 10), where the bubbles rise out."""
+    (403, 10), where the bubbles rise out. The tube runs below the lowest
+    cap, and each valve's casing rises from it to just under its cap, so
+    that all five coloured caps show whole and sink into their casings when
+    pressed."""
     w, h = c.w, c.h
-    _horn(c, w, h, 403, 12)
-    # the valve tubes the coloured caps sit on (the caps are drawn behind)
-    for x in (238.5 - 206, 238.5 - 126, 238.5 - 56, 238.5 + 25, 238.5 + 93):
-        c.rect(x - 9, h * 0.3, 18, h * 0.2, BRASS_DARK, r=3)
-        c.rect(x - 6, h * 0.3, 12, h * 0.2, BRASS, r=3)
+    caps = [h / 2 + vy - VALVE_H / 2 + VALVE_H * 0.56 for _, vy in VALVES]   # each cap's lower edge
+    top = max(caps) + 8
+    _horn(c, w, h, 403, 12, top=top, thick=26)
+    for (vx, _), rim in zip(VALVES, caps):
+        x = w / 2 + vx
+        c.rect(x - 9, rim, 18, top + 8 - rim, BRASS_DARK, r=3)
+        c.rect(x - 6, rim, 12, top + 8 - rim, BRASS, r=3)
+        c.rect(x - 4.5, rim + 3, 3, top + 3 - rim, lighter(BRASS, 0.5), r=1.5)
+        c.ellipse(x, rim + 1.5, 11, 3.4, BRASS_DARK)
+        c.ellipse(x, rim + 1, 9, 2.2, lighter(BRASS, 0.3))
     c.shadowed(2, 0, 3)
 
 

@@ -3,9 +3,11 @@ the toilet close-up and its tools. Flat bright shapes; the small objects
 are emoji (tools/manifest/bathroom.txt)."""
 import math
 
+from PIL import Image, ImageChops, ImageDraw
+
 from .. import geometry
-from ..art import Canvas, darker, lighter, rgba
-from ..painters import glossy_disc, painter, seeded
+from ..art import SS, Canvas, darker, lighter, rgba
+from ..painters import glossy_disc, painter, seeded, spotted
 
 TILE, TILE_LINE = "#bde0fe", "#a2d2ff"
 FLOOR_A, FLOOR_B = "#ffd6a5", "#ffc78a"
@@ -235,8 +237,34 @@ def p_bath_overlay(c, e):
 
 @painter("bath_water")
 def p_bath_water(c, e):
-    c.ellipse(c.w / 2, c.h / 2, c.w / 2 - 1, c.h / 2 - 1, rgba("#4cc9f0", 0.85))
-    c.ellipse(c.w * 0.35, c.h * 0.35, c.w * 0.2, c.h * 0.1, rgba("#ffffff", 0.45))
+    """The water of a full tub: the tub's inside (geo=, origin= as for the
+    background, whose frame it shares) in clear blue, a little darker
+    along the sides, with ripples and glints on its surface."""
+    inside = geometry.polygons(e)[0]
+    cx = sum(x for x, _ in inside) / len(inside)
+    cy = sum(y for _, y in inside) / len(inside)
+
+    def towards_middle(k):
+        return [(cx + (x - cx) * k, cy + (y - cy) * k) for x, y in inside]
+    c.poly(towards_middle(0.98), rgba("#2fa8d8", 0.6))
+    c.poly(towards_middle(0.88), rgba("#4cc9f0", 0.55))
+    rng = seeded(e)
+    a = math.atan2(inside[1][1] - inside[0][1], inside[1][0] - inside[0][0])   # along the tub
+    ux, uy = math.cos(a), math.sin(a)
+    for _ in range(14):
+        k = rng.uniform(0.1, 0.75)
+        x0, y0 = towards_middle(k)[rng.randrange(4)]
+        x0, y0 = cx + (x0 - cx) * rng.uniform(0.3, 1), cy + (y0 - cy) * rng.uniform(0.3, 1)
+        length = rng.uniform(18, 46)
+        pts = [(x0 + ux * length * t - uy * 2.5 * math.sin(math.pi * t), y0 + uy * length * t + ux * 2.5 * math.sin(math.pi * t))
+               for t in (i / 8 for i in range(9))]
+        c.line(pts, rgba("#ffffff", rng.uniform(0.35, 0.6)), rng.uniform(1.5, 2.6))
+    for _ in range(6):
+        c.circle(cx + rng.uniform(-150, 150), cy + rng.uniform(-50, 50), rng.uniform(2, 3.5), rgba("#ffffff", 0.55))
+    # nothing over the tub's rim
+    rim = Image.new("L", c.im.size, 0)
+    ImageDraw.Draw(rim).polygon([(x * SS, y * SS) for x, y in towards_middle(0.98)], fill=255)
+    c.im.putalpha(ImageChops.multiply(c.im.getchannel("A"), rim))
 
 
 @painter("mop")
@@ -252,31 +280,39 @@ def p_mop(c, e):
 
 @painter("shower_head")
 def p_shower_head(c, e):
-    """The hand shower: its head round the anchor (0.1, 0.3), the hose off
-    to the right."""
+    """The hand shower: its head round the anchor (0.1, 0.3), its sprinkler
+    face turned left, where the game starts the jet (19 left of the
+    anchor); the handle and the hose off to the right."""
     hx, hy = c.w * 0.1, c.h * 0.3
     c.line([(hx + 30, hy + 20), (c.w * 0.5, c.h * 0.8), (c.w - 10, c.h * 0.6)], "#adb5bd", 10)
-    c.rect(hx + 10, hy + 5, 60, 22, "#ced4da", r=10)
-    c.circle(hx, hy, 34, "#adb5bd")
-    c.circle(hx, hy, 28, "#e9ecef")
+    c.rect(hx + 10, hy + 5, 60, 22, "#adb5bd", r=10)
+    c.rect(hx + 12, hy + 7, 56, 18, "#ced4da", r=9)
+    c.rect(hx + 16, hy + 10, 48, 4, "#e9ecef", r=2)
+    c.circle(hx, hy, 24, "#adb5bd")
+    c.circle(hx + 1, hy, 20.5, "#e9ecef")
+    fx = hx - 19
+    c.ellipse(fx, hy, 8, 24, "#adb5bd")
+    c.ellipse(fx, hy, 5.5, 21, "#dee2e6")
     for k in range(7):
-        a = 2 * math.pi * k / 7
-        c.circle(hx + 14 * math.cos(a), hy + 14 * math.sin(a), 3, "#6c757d")
+        c.circle(fx - 0.5, hy - 15 + k * 5, 1.5, "#6c757d")
 
 
 @painter("shower_jet")
 def p_shower_jet(c, e):
-    """One frame of the water jet, spraying to the left from the right
-    edge: frame=1..3."""
+    """One frame of the water jet (frame=1..3): streams from the shower's
+    face at the right edge, 0.6 of the way down, fanning out to the left
+    over the block the shower rinses, and the drops falling there."""
     k = int(e.opt("frame", 1))
     rng = seeded(e, k)
-    y0 = c.h * 0.3
-    for _ in range(26):
-        end_x = rng.uniform(0, c.w * 0.4)
-        end_y = y0 + rng.uniform(10, c.h * 0.65)
-        c.line([(c.w - 4, y0), (end_x, end_y)], rgba("#4cc9f0", rng.uniform(0.35, 0.7)), rng.uniform(1.5, 3.5))
-    for _ in range(12):
-        c.circle(rng.uniform(0, c.w * 0.5), rng.uniform(y0, c.h - 4), rng.uniform(2, 4), rgba("#bde0fe", 0.8))
+    y0 = c.h * 0.6
+    for _ in range(30):
+        start_y = y0 + rng.uniform(-12, 12)
+        end_x = rng.uniform(0, c.w * 0.35)
+        end_y = min(max(y0 - 30 + (start_y - y0) * 5 + rng.uniform(-12, 12), 4), c.h * 0.76)
+        c.line([(c.w - 4, start_y), (end_x, end_y)], rgba("#4cc9f0", rng.uniform(0.35, 0.7)), rng.uniform(1.5, 3.2))
+    for _ in range(16):
+        c.circle(rng.uniform(c.w * 0.05, c.w * 0.7), rng.uniform(6, c.h * 0.74), rng.uniform(1.5, 3.5),
+                 rgba("#bde0fe", 0.85))
 
 
 @painter("bin")
@@ -505,9 +541,7 @@ def p_washing_towel(c, e):
     for y in (h * 0.78, h * 0.86):
         c.rect(1, y, w - 2, h * 0.04, "#4cc9f0")
     if "dirty" in e.words:
-        rng = seeded(e)
-        for _ in range(6):
-            c.circle(rng.uniform(6, w - 6), rng.uniform(6, h - 6), rng.uniform(3, 7), rgba("#7d6547", 0.45))
+        spotted(c, seeded(e), 4, "#7d6547")
 
 
 @painter("washing_bubble")

@@ -340,3 +340,44 @@ def p_bedroom_roller(c, e):
     c.line([(cx + 34, top), (cx + 38, top), (cx + 38, top + 22), (cx, top + 30), (cx, h * 0.72)], "#8d99ae", 3.5)
     c.rect(cx - 6, h * 0.68, 12, h * 0.31, "#f94144", r=5)
     c.rect(cx - 6, h * 0.68, 5, h * 0.31, "#ff7b7d", r=3)
+
+
+@painter("feather_duster")
+def p_feather_duster(c, e):
+    """The feather duster: a wooden handle whose end (with its hanging loop)
+    lies at 0.08 of the width and 0.83 of the height, where the game holds
+    it, and a fan of bright feathers round its head, 25 right of and 60
+    above that end, where it dusts."""
+    w, h = c.w, c.h
+    rng = seeded(e)
+    end = (w * 0.08, h * 0.83)
+    head = (end[0] + 25, end[1] - 60)
+    base = (end[0] + 25 * 0.62, end[1] - 60 * 0.62)       # where the feathers are bound on
+    c.circle(end[0] - 1, end[1] + 5, 4, None, outline="#7a4e2c", width=1.4)   # the loop
+    c.line([end, base], "#7a4e2c", 6.5)
+    c.line([end, base], "#c98b55", 4)
+    c.line([(end[0] + 1, end[1] - 3), (base[0], base[1] + 2)], "#e3b27a", 1.2)
+    colours = ["#ff6f91", "#9b5de5", "#f9c74f", "#4cc9f0", "#f3722c", "#90be6d"]
+    up = math.atan2(head[1] - base[1], head[0] - base[0])
+    # two rings of soft feathers, the long ones behind
+    for ring, (n, reach, fan) in enumerate(((11, (32, 40), 150), (8, (20, 27), 120))):
+        for i in range(n):
+            a = up + (i / (n - 1) - 0.5) * math.radians(fan) + rng.uniform(-0.05, 0.05)
+            dx, dy = math.cos(a), math.sin(a)
+            room = min((w - 3 - base[0]) / dx if dx > 0 else (3 - base[0]) / dx if dx < 0 else 1e9,
+                       (h - 3 - base[1]) / dy if dy > 0 else (3 - base[1]) / dy if dy < 0 else 1e9)
+            length = min(room, rng.uniform(*reach))
+            half = length * 0.17
+            col = colours[(i + ring * 3) % len(colours)]
+            side, other = [], []
+            for k in range(13):
+                t = k / 12
+                wd = half * math.sin(math.pi * (0.08 + 0.92 * t)) ** 0.6
+                x, y = base[0] + dx * length * t, base[1] + dy * length * t
+                side.append((x - dy * wd, y + dx * wd))
+                other.append((x + dy * wd, y - dx * wd))
+            c.poly(side + other[::-1], col)
+            c.line([base, (base[0] + dx * length * 0.9, base[1] + dy * length * 0.9)], darker(col, 0.22), 0.9)
+    c.circle(base[0], base[1], 4.5, "#7a4e2c")
+    c.circle(base[0], base[1], 3, "#f2c14e")
+    c.shadowed(1.2, 0, 1.5)

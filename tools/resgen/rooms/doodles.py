@@ -168,38 +168,72 @@ def p_smudge(c, e):
 @painter("crack")
 def p_crack(c, e):
     """A crack in plaster across the picture's longer side, with branches
-    and the dust it sheds: colour=, branches=."""
+    and the grey dust it sheds: colour=, branches=. The dust fades out
+    before the picture's edges, so that it shows no straight cut there."""
     rng = seeded(e)
     w, h = c.w, c.h
     col = e.opt("colour", "#4a3f38")
     tall = h >= w
+    dust_w, blur = max(3.0, min(w, h) * 0.22), min(w, h) * 0.06
+    margin = dust_w / 2 + 2 * blur          # the dust's reach round its path
+
+    def inside(x, y):
+        return margin <= x <= w - margin and margin <= y <= h - margin
     n = 9
     main, jitter = [], rng.uniform(-0.1, 0.1)
     for i in range(n + 1):
         t = i / n
         jitter = min(max(jitter + rng.uniform(-0.1, 0.1), -0.3), 0.3)
         main.append((w * (0.5 + jitter), h * (0.04 + 0.92 * t)) if tall else (w * (0.04 + 0.92 * t), h * (0.5 + jitter)))
+    # squeezed into the part of the picture that holds its dust
+    main = [(margin + x * (w - 2 * margin) / w, margin + y * (h - 2 * margin) / h) for x, y in main]
     paths = [main]
     for _ in range(int(e.opt("branches", 3))):
         k = rng.randrange(2, n - 1)
         x, y = main[k]
         path = [(x, y)]
         ang = rng.uniform(0, 2 * math.pi)
+        out = False
         for _ in range(4):
             ang += rng.uniform(-0.6, 0.6)
             step = min(w, h) * rng.uniform(0.1, 0.2)
-            x = min(max(x + step * math.cos(ang), 1), w - 1)
-            y = min(max(y + step * math.sin(ang), 1), h - 1)
-            path.append((x, y))
-        paths.append(path)
+            x, y = x + step * math.cos(ang), y + step * math.sin(ang)
+            out = out or not inside(x, y)   # a branch ends at the dust's bounds
+            if not out:
+                path.append((x, y))
+        if len(path) > 1:
+            paths.append(path)
     dust = Canvas(w, h)
     for p in paths:
-        dust.line(p, (150, 135, 120, 70), max(3.0, min(w, h) * 0.22))
-    _composite(c, _soften(dust, min(w, h) * 0.06))
+        dust.line(p, (150, 135, 120, 70), dust_w)
+    im = _soften(dust, blur)
+    # nothing of the dust on the picture's border, whatever the blur left
+    xs = (np.arange(im.width) + 0.5) / SS
+    ys = (np.arange(im.height) + 0.5) / SS
+    edge = np.minimum(np.minimum(xs, w - xs)[None, :], np.minimum(ys, h - ys)[:, None])
+    fade = np.clip(edge / margin * 2 - 0.2, 0, 1)
+    im.putalpha(Image.fromarray((np.asarray(im.getchannel("A")) * fade).astype(np.uint8)))
+    _composite(c, im)
+    # each line thins out towards its loose ends, as a crack does
     width = max(0.9, min(w, h) * 0.045)
     for i, p in enumerate(paths):
-        c.line(p, darker(col, 0.2), width * (1.3 if i == 0 else 0.7))
-        c.line(p, col, width * (0.7 if i == 0 else 0.4))
+        ts = [j / (len(p) - 1) for j in range(len(p))]
+        k = [0.35 + 0.95 * math.sin(math.pi * t) if i == 0 else 0.75 * (1 - 0.7 * t) for t in ts]
+        _tapered(c, p, [width * v for v in k], darker(col, 0.2))
+        _tapered(c, p, [width * v * 0.5 for v in k], col)
+
+
+def _tapered(c, path, widths, colour):
+    """A line along path as wide as widths at its points, its ends cut square."""
+    left, right = [], []
+    for j, (x, y) in enumerate(path):
+        (ax, ay), (bx, by) = path[max(j - 1, 0)], path[min(j + 1, len(path) - 1)]
+        dx, dy = bx - ax, by - ay
+        d = math.hypot(dx, dy) or 1
+        nx, ny = -dy / d * widths[j] / 2, dx / d * widths[j] / 2
+        left.append((x + nx, y + ny))
+        right.append((x - nx, y - ny))
+    c.poly(left + right[::-1], colour)
 
 
 @painter("web_at")

@@ -3,6 +3,8 @@ the tire stands and the car wash. Flat bright shapes; the small objects are
 emoji. The car is painted from the outline in garage.geometry.json, the same
 file that holds the polygons the car wash tests its foam and stains against,
 so the car's body and its hit shapes agree."""
+import math
+
 from .. import geometry
 from ..art import Canvas, darker, lighter, mix, rgba
 from ..painters import painter, seeded
@@ -370,32 +372,78 @@ def p_car_scratch(c, e):
     c.line([(x, y - 1) for x, y in pts], "#e9ecef", 1.2)
 
 
+# The hose's nozzle and its water, as the game lays them out: the water
+# picture hangs from its point (0.9, 0.95), which the game puts 12 left of
+# and 17.4 above the hose's origin; the water hits 35 left of and 60 above
+# that origin.
+HOSE_TIP = (-12, -17.4)
+HOSE_HIT = (-35, -60)
+
+
 @painter("car_hose")
 def p_car_hose(c, e):
-    """The hose: the nozzle at the top left (the tool's anchor, 0.04 and
-    0.1 of the picture) and the hose trailing to the bottom right."""
+    """The hose: a spray nozzle held at the tool's anchor (0.04 and 0.1 of
+    the picture), its mouth up and to the left where the water leaves it,
+    and the hose trailing to the bottom right."""
     w, h = c.w, c.h
-    nx, ny = w * 0.04, h * 0.1
-    c.line([(nx + 50, ny + 30), (w * 0.3, h * 0.5), (w * 0.6, h * 0.7), (w - 4, h - 6)], "#2a9d8f", 14)
-    c.line([(nx + 50, ny + 27), (w * 0.3, h * 0.47), (w * 0.6, h * 0.67), (w - 4, h - 9)], "#52d1c1", 4)
-    c.rect(nx + 8, ny - 8, 54, 26, "#ffb703", r=8)
-    c.rect(nx - 6, ny - 4, 18, 16, "#fb8500", r=4)
-    c.rect(nx + 38, ny + 14, 14, 26, "#fb8500", r=4)
+    ox, oy = w * 0.04, h * 0.1
+    tip = (ox + HOSE_TIP[0], oy + HOSE_TIP[1])
+    dx, dy = HOSE_HIT[0] - HOSE_TIP[0], HOSE_HIT[1] - HOSE_TIP[1]
+    d = math.hypot(dx, dy)
+    ux, uy = dx / d, dy / d                      # the way the water goes
+    back = (tip[0] - ux * 40, tip[1] - uy * 40)  # the nozzle's rear end, where the hose joins
+    c.line([back, (w * 0.25, h * 0.55), (w * 0.55, h * 0.72), (w - 4, h - 6)], "#2a9d8f", 14)
+    c.line([(back[0] + 2, back[1] - 2), (w * 0.25, h * 0.52), (w * 0.55, h * 0.69), (w - 4, h - 9)], "#52d1c1", 4)
+    # the grip hangs below the barrel, the trigger in front of it
+    grip = (back[0] - uy * 4, back[1] + ux * 4)
+    c.line([grip, (grip[0] + 10, grip[1] + 22)], "#fb8500", 12)
+    c.line([(tip[0] - ux * 22 - uy * 5, tip[1] - uy * 22 + ux * 5), (grip[0] + 2, grip[1] + 14)], "#e76f00", 3)
+    c.line([back, (tip[0] - ux * 8, tip[1] - uy * 8)], "#ffb703", 15)
+    c.line([(back[0] + uy * 4, back[1] - ux * 4), (tip[0] - ux * 9 + uy * 4, tip[1] - uy * 9 - ux * 4)],
+           "#ffd166", 3.5)
+    c.line([(tip[0] - ux * 9, tip[1] - uy * 9), tip], "#fb8500", 11, round_caps=False)
+    c.circle(tip[0], tip[1], 4, "#8d4a00")
 
 
 @painter("car_water")
 def p_car_water(c, e):
-    """One frame of the hose's jet (frame=1..3): streaks from the top right
-    to the bottom left."""
+    """One frame of the hose's water (frame=1..3): a jet from the nozzle's
+    mouth at (0.9, 0.95) of the frame to where it hits the car, and the
+    splash round that place, where the foam is rinsed."""
     w, h = c.w, c.h
     k = int(e.opt("frame", 1))
     rng = seeded(e, str(k))
-    for i in range(7):
-        x0 = w * (0.6 + 0.05 * i) + rng.uniform(-3, 3)
-        c.line([(x0, h * 0.05), (x0 - w * 0.45 + rng.uniform(-6, 6), h * 0.95)], rgba("#48cae4", 0.75), 4)
-        c.line([(x0 + 2, h * 0.05), (x0 - w * 0.42, h * 0.9)], rgba("#caf0f8", 0.8), 1.5)
-    for _ in range(8):
-        c.circle(rng.uniform(w * 0.05, w * 0.5), rng.uniform(h * 0.6, h * 0.98), rng.uniform(2, 4), "#90e0efcc")
+    tip = (w * 0.9, h * 0.95)
+    hit = (tip[0] + HOSE_HIT[0] - HOSE_TIP[0], tip[1] + HOSE_HIT[1] - HOSE_TIP[1])
+    dx, dy = hit[0] - tip[0], hit[1] - tip[1]
+    d = math.hypot(dx, dy)
+    nx, ny = -dy / d, dx / d
+    mist = Canvas(w, h)
+    mist.circle(hit[0], hit[1], 26, rgba("#caf0f8", 0.45))
+    mist.circle(hit[0], hit[1], 16, rgba("#f1fbff", 0.6))
+    c.overlay(mist)
+    # the jet widens a little on its way, with a rippling bright core
+    for half, colour in ((6, rgba("#0096c7", 0.9)), (4.2, rgba("#caf0f8", 0.95))):
+        c.poly([(tip[0] + nx * half * 0.6, tip[1] + ny * half * 0.6), (hit[0] + nx * half * 1.6, hit[1] + ny * half * 1.6),
+                (hit[0] - nx * half * 1.6, hit[1] - ny * half * 1.6), (tip[0] - nx * half * 0.6, tip[1] - ny * half * 0.6)],
+               colour)
+    wave = [(tip[0] + dx * t + nx * 1.2 * math.sin(t * 9 + k * 2.1), tip[1] + dy * t + ny * 1.2 * math.sin(t * 9 + k * 2.1))
+            for t in (i / 12 for i in range(13))]
+    c.line(wave, rgba("#e0fbfc", 0.95), 1.6)
+    # the splash: short streaks and drops thrown out all round the hit, white
+    # in a blue rim so that they show on any car and on the foam
+    for _ in range(16):
+        a = rng.uniform(0, 2 * math.pi)
+        r0, r1 = rng.uniform(5, 10), rng.uniform(14, 28)
+        seg = [(hit[0] + r0 * math.cos(a), hit[1] + r0 * math.sin(a)), (hit[0] + r1 * math.cos(a), hit[1] + r1 * math.sin(a))]
+        width = rng.uniform(1.6, 2.6)
+        c.line(seg, rgba("#0096c7", 0.8), width + 1.2)
+        c.line(seg, rgba("#f1fbff", 0.95), width)
+    for _ in range(14):
+        a, r = rng.uniform(0, 2 * math.pi), rng.uniform(8, 32)
+        x, y, rr = hit[0] + r * math.cos(a), hit[1] + r * math.sin(a), rng.uniform(1.4, 2.8)
+        c.circle(x, y, rr + 0.6, rgba("#0096c7", 0.8))
+        c.circle(x, y, rr, rgba("#f1fbff", 0.95))
 
 
 @painter("car_cloth")

@@ -448,3 +448,37 @@ def p_kitchen_basket(c, e):
         x = w * (0.1 + 0.16 * k)
         c.line([(x, h * 0.52), (w / 2 + (x - w / 2) * 0.82, h * 0.96)], darker(col, 0.12), 2)
     c.rect(w * 0.02, h * 0.46, w * 0.96, h * 0.09, darker(col, 0.15), r=h * 0.04)
+
+
+@painter("kitchen_towel")
+def p_kitchen_towel(c, e):
+    """The kitchen towel the child wipes with: a soft hand towel folded in
+    two, red with cream bands and fringes, tilted by rot= degrees; the game
+    holds it at 0.35 of its width and 0.4 of its height, on the cloth."""
+    w, h = c.w, c.h
+    red, back = "#e63946", "#b7202e"
+    cream = "#fdf0d5"
+    rng = seeded(e)
+    t = Canvas(w, h)
+    x0, x1, y0, y1 = w * 0.18, w * 0.82, h * 0.1, h * 0.8
+
+    def fringe(xa, xb, y, colour):
+        for k in range(9):
+            x = xa + 4 + k * (xb - xa - 8) / 8
+            t.line([(x, y - 1), (x + rng.uniform(-1.2, 1.2), y + 6)], colour, 1.7)
+
+    # the back half hangs a little lower than the front one
+    t.rect(x0 + 2, y0 + 4, x1 - x0 - 4, y1 - y0 + 6, back, r=7)
+    fringe(x0 + 2, x1 - 2, y1 + 10, darker(cream, 0.12))
+    t.rect(x0, y0, x1 - x0, y1 - y0, red, r=7)
+    for _ in range(45):   # terry loops
+        t.circle(rng.uniform(x0 + 4, x1 - 4), rng.uniform(y0 + 12, y1 - 5), 0.9, darker(red, 0.14))
+    for by in (0.64, 0.76):
+        t.rect(x0, y0 + (y1 - y0) * by, x1 - x0, 5, cream)
+    fringe(x0, x1, y1, cream)
+    t.rect(x0 - 1, y0 - 3, x1 - x0 + 2, 12, lighter(red, 0.22), r=6)     # the fold on top
+    t.line([(x0 + 3.5, y0 + 10), (x0 + 3.5, y1 - 5)], lighter(red, 0.2), 2, round_caps=False)
+    from PIL import Image
+    rot = float(e.opt("rot", 0))
+    c.im.alpha_composite(t.im.rotate(rot, resample=Image.BICUBIC, center=(w * 0.5 * SS, h * 0.5 * SS)))
+    c.shadowed(1.2, 0, 1.5)

@@ -610,7 +610,21 @@ def p_hint(c, e):
 @painter("livingroom_needle")
 def p_needle(c, e):
     """The needle: its point at (32, 15) of the picture (the thread point,
-    32 right of and 5 above its bottom-left corner), its eye at the far end."""
-    c.line([(32, 15), (86, 5)], "#8d99ae", 3.5)
-    c.line([(34, 14), (84, 5)], "#edf2f4", 1.2)
-    c.ellipse(80, 6, 3.5, 1.6, "#2b2d42")
+    32 right of and 5 above its bottom-left corner), its eye at the far end.
+    Shown at 0.6 of its size, so it is drawn bold: a bright steel body in a
+    dark outline, which reads on the purple sofa and on light cloth."""
+    tip, end = (32, 15), (87, 5)
+    dx, dy = end[0] - tip[0], end[1] - tip[1]
+    d = math.hypot(dx, dy)
+    ux, uy, nx, ny = dx / d, dy / d, -dy / d, dx / d
+
+    def at(t, off):
+        return (tip[0] + ux * t + nx * off, tip[1] + uy * t + ny * off)
+    body = [at(0, 0), at(d * 0.35, 3.2), at(d - 3.5, 3.6), at(d, 2.2), at(d, -2.2), at(d - 3.5, -3.6),
+            at(d * 0.35, -3.2)]
+    c.poly(body, "#dee2e6")
+    c.line(body + body[:1], "#22223b", 1.4)
+    c.line([at(d * 0.12, 0.9), at(d - 6, 1.6)], "#ffffff", 1.3)
+    eye = at(d - 7, 0)
+    c.ellipse(eye[0], eye[1], 4.2, 1.3, "#22223b")
+    c.shadowed(0.8, 0.6, 1.2, "#00000055")
