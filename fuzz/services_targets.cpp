@@ -12,7 +12,7 @@
 #include "fuzz/world.h"
 #include "lib_ads/lib_gdpr_notice.h"
 #include "platform/input/input.h"
-#include "services/more_games/image_download.h"
+#include "services/image_cache/image_cache.h"
 #include "services/more_games/lib_crosspromo_v3.h"
 #include "services/promo/lib_crosspromo_icon.h"
 #include "services/remote_config/lib_remote_config.h"
@@ -86,7 +86,8 @@ void promo_feed(std::string_view input) {
     for (const auto& asset : feed["assets_data"])
       for (const auto& record : {std::string("icon"), lib.creative_record()}) {
         const auto file = lib.image_file(asset, record);
-        if (plain_file_name(file)) put_document(file, small_png());
+        if (plain_file_name(file) && !game_file_name(file))
+          put_document(LibCrosspromoIcon::kImageFolder + file, small_png());
       }
   };
   empty_documents();
@@ -125,7 +126,8 @@ void more_games_list(std::string_view input) {
     lib->on_list_answer(answer(input));
     if (auto list = lib->load_list_file())
       for (const auto& entry : list->games)
-        if (plain_file_name(lib->icon_file(entry))) put_document(lib->icon_file(entry), small_png());
+        if (const auto file = lib->icon_file(entry); plain_file_name(file) && !game_file_name(file))
+          put_document(LibCrosspromoV3::kIconFolder + file, small_png());
     show(w, *lib);
   }
   {
