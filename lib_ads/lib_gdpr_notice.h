@@ -68,11 +68,12 @@ class LibGdprNotice : public std::enable_shared_from_this<LibGdprNotice> {
   };
   std::shared_ptr<Strip> notice;
 
+  // The request's completion: decodes the answer for on_notice_config.
+  void on_notice_response(const pf::HttpResponse& r);
   void on_notice_config(const pf::Json& answer);
 
  private:
   void get_remote_data();
-  void on_notice_response(const pf::HttpResponse& r);
   void new_notice(NoticeParams params);
   void close();
   void destroy_strip();

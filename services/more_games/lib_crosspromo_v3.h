@@ -111,10 +111,11 @@ class LibCrosspromoV3 : public std::enable_shared_from_this<LibCrosspromoV3> {
   std::shared_ptr<MoreGamesScreen> new_crosspromo();
   // Closes an open screen and stops the poll (the menu's destroy).
   void destroy();
+  // The list request's completion: stores the version and the list.
+  void on_list_answer(const pf::HttpResponse& r);
 
  private:
   void request_list();
-  void on_list_answer(const pf::HttpResponse& r);
   void download_icons();
   void poll_step();
   void write_version(const pf::Json& version);

@@ -92,9 +92,10 @@ class LibCrosspromoIcon : public std::enable_shared_from_this<LibCrosspromoIcon>
   pf::NodePtr new_crosspromo_button(double icon_scale = 1);
   std::shared_ptr<PromoCarousel> new_crosspromo(const std::string& start_sku);
   void destroy();
+  // The feed request's completion: filters, stores and fetches the images.
+  void on_feed_answer(const pf::HttpResponse& r);
 
  private:
-  void on_feed_answer(const pf::HttpResponse& r);
   void drop_unsafe_assets(pf::Json& doc) const;
   void keep_first_entries(pf::Json& doc) const;
   void log(const std::string& text) const;

@@ -67,9 +67,10 @@ class RemoteConfig {
   void notify(const std::string& status, const pf::Json& fields);
   void cancel_request();
   void destroy() { cancel_request(); }
+  // The request's completion: checks the answer, then parse_config.
+  void on_answer(const pf::HttpResponse& response);
 
  private:
-  void on_answer(const pf::HttpResponse& response);
   void error(const std::string& info);
   std::optional<double> number_or_fallback(const RemoteConfigKey& row, const pf::Json& value) const;
 

@@ -217,6 +217,15 @@ class AdsTest : public ::testing::Test {
                            const std::string& store = "play") {
     return {{"a", "dusterlings"}, {"eu", "0"}, {"uh", "6"}, {"h", h}, {"tba", "120"}, {"s", {{store, hooks}}}};
   }
+  // The hooks written in braces: always a list. A braced single value would
+  // otherwise make the hook itself under clang and a list of it under g++.
+  static pf::Json document(std::initializer_list<pf::Json> hooks,
+                           const std::string& h = "change_scene,minigame_finished,minigame_exit",
+                           const std::string& store = "play") {
+    pf::Json list = pf::Json::array();
+    for (const auto& hook : hooks) list.push_back(hook);
+    return document(list, h, store);
+  }
   static pf::Json hook(const std::string& p, const std::string& pid, double pr, const std::string& ty = "interstitial",
                        pf::Json extra = pf::Json::object()) {
     pf::Json h = {{"p", p}, {"pid", pid}, {"sid", "sid_" + pid}, {"tid", ""}, {"pr", pr}, {"ty", ty},

@@ -74,11 +74,13 @@ class ToviraInterstitial : public std::enable_shared_from_this<ToviraInterstitia
   void debug_close_creative(const pf::Json& event);
   void start(bool on);
   void destroy();
+  // The completions of the creative request (then the template) and of the
+  // template request (then the images); `url` is the request's.
+  void on_creative(const pf::HttpResponse& r, const std::string& url);
+  void on_template(const pf::HttpResponse& r, const std::string& url, const std::string& name);
 
  private:
-  void on_creative(const pf::HttpResponse& r, const std::string& url);
   void load_template();
-  void on_template(const pf::HttpResponse& r, const std::string& url, const std::string& name);
   void load_images();
   void next_download();
   void on_download(const ImageCache::Result& r, const Download& d);
