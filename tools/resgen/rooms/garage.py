@@ -392,8 +392,11 @@ def p_car_hose(c, e):
     d = math.hypot(dx, dy)
     ux, uy = dx / d, dy / d                      # the way the water goes
     back = (tip[0] - ux * 40, tip[1] - uy * 40)  # the nozzle's rear end, where the hose joins
-    c.line([back, (w * 0.25, h * 0.55), (w * 0.55, h * 0.72), (w - 4, h - 6)], "#2a9d8f", 14)
-    c.line([(back[0] + 2, back[1] - 2), (w * 0.25, h * 0.52), (w * 0.55, h * 0.69), (w - 4, h - 9)], "#52d1c1", 4)
+    # the hose trails from the nozzle's rear as it always has: a hand that
+    # holds the hose by its lowest shown part reaches the car's sills
+    joint = (ox + 50, oy + 30)
+    c.line([back, joint, (w * 0.3, h * 0.5), (w * 0.6, h * 0.7), (w - 4, h - 6)], "#2a9d8f", 14)
+    c.line([(back[0] + 2, back[1] - 2), (joint[0], joint[1] - 3), (w * 0.3, h * 0.47), (w * 0.6, h * 0.67), (w - 4, h - 9)], "#52d1c1", 4)
     # the grip hangs below the barrel, the trigger in front of it
     grip = (back[0] - uy * 4, back[1] + ux * 4)
     c.line([grip, (grip[0] + 10, grip[1] + 22)], "#fb8500", 12)
