@@ -3,9 +3,12 @@
 #include <cstdlib>
 
 #include "fuzz/targets.h"
+#include "fuzz/world.h"
 #include "lib_ads/ad_settings.h"
 #include "platform/data/base64.h"
 #include "platform/data/json.h"
+#include "platform/display/image_file.h"
+#include "platform/display/texture.h"
 
 namespace duster::fuzz {
 
@@ -34,6 +37,22 @@ void json_text(std::string_view input) {
 void base64_text(std::string_view input) {
   if (auto bytes = pf::base64_decode(input))
     if (pf::base64_decode(pf::base64_encode(*bytes)) != bytes) fail("decoded bytes do not come back through Base64");
+}
+
+// A downloaded image as the image cache checks it before keeping it: the
+// header's size, the whole-file check, then the decode of what passed. A
+// file that passes the size check never decodes to more than the bound.
+void image_file(std::string_view input) {
+  put_document("image", input);
+  const std::string file = (documents_folder() / "image").string();
+  (void)pf::image_file_size(file);
+  const bool refused = pf::image_file_refused(file).has_value();
+  (void)pf::image_file_damage(file);
+  std::string error;
+  if (auto t = pf::Texture::load(file, error)) {
+    if (refused) fail("a refused image decoded");
+    if (int64_t(t->width) * t->height > pf::kMaxImagePixels) fail("an image decoded past the bound");
+  }
 }
 
 }  // namespace duster::fuzz

@@ -17,6 +17,7 @@ struct NamedTarget {
 
 void json_text(std::string_view input);
 void base64_text(std::string_view input);
+void image_file(std::string_view input);
 void ad_settings_answer(std::string_view input);
 void inhouse_answer(std::string_view input);
 void inhouse_template(std::string_view input);
@@ -32,6 +33,7 @@ void ads_data_file(std::string_view input);
 inline constexpr NamedTarget kTargets[] = {
     {"json", json_text, "the depth-limited JSON parse and the lenient one"},
     {"base64", base64_text, "Base64 decoding (the progress store's records)"},
+    {"image", image_file, "a downloaded image: its header, the whole-file check and the decode"},
     {"ad_settings", ad_settings_answer, "the ad settings answer, its cached copy and the waterfalls"},
     {"inhouse_answer", inhouse_answer, "the in-house ad server's creative answer, up to the shown creative"},
     {"inhouse_template", inhouse_template, "the in-house layout template answer and cached copy, up to the shown creative"},

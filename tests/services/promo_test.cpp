@@ -52,8 +52,10 @@ struct PromoFixture : ::testing::Test, ServerFirst, AppFixture {
     for (auto it = extra.begin(); it != extra.end(); ++it) a[it.key()] = *it;
     return a;
   }
-  void serve(Json assets, Json control = Json{{"v", 1}}) {
-    Json doc = {{"assets_data", std::move(assets)}};
+  // The entries as a list whatever their number (one braced Json is the
+  // Json itself under some compilers, a list of one under others).
+  void serve(const std::vector<Json>& assets, Json control = Json{{"v", 1}}) {
+    Json doc = {{"assets_data", Json(assets)}};
     if (!control.is_null()) doc["control_data"] = control;
     server.route(kFeedPath, 200, doc.dump());
   }
@@ -119,7 +121,7 @@ TEST_F(PromoFixture, AllInstalledPromotesEveryOtherAppAndOwnAppOnlyStoresNothing
 // An error answer is a failed request, also when its body reads as a feed:
 // nothing is stored and last_update does not move, so the next run asks again.
 TEST_F(PromoFixture, AnErrorAnswerIsAFailedRequest) {
-  server.route(kFeedPath, 503, Json{{"assets_data", {asset("a", 1)}}, {"control_data", {{"v", 1}}}}.dump());
+  server.route(kFeedPath, 503, Json{{"assets_data", Json::array({asset("a", 1)})}, {"control_data", {{"v", 1}}}}.dump());
   lib->init();
   settle();
   EXPECT_EQ(server.hits(kFeedPath), 1);
@@ -335,7 +337,7 @@ TEST_F(PromoFixture, VisibilityFollowsTheAdSwitchesAndWaitsForTheRemoteConfigura
 
 struct CarouselFixture : PromoFixture {
   void open(int apps, int start) {
-    Json assets = Json::array();
+    std::vector<Json> assets;
     for (int i = 1; i <= apps; ++i) assets.push_back(asset(std::string(1, char('a' + i - 1)), i));
     serve(assets);
     lib->init();
