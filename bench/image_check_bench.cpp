@@ -5,7 +5,8 @@
 //   the first `has()` of a run for each cached picture;
 // - FullDecode: `Texture::load`, the complete decode that a downloaded
 //   picture passes before it is kept (its reference: the display decodes
-//   the same file to draw it);
+//   the same file to draw it); it runs the whole-file check first, so the
+//   check's share of every load is WholeFileCheck over FullDecode;
 // - Stat: the size and time of the file, all that a later `has()` in the
 //   run reads (its reference: what a bare "does it exist" costs).
 // The pictures are noise over a gradient, so they compress like photos.

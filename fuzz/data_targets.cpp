@@ -40,14 +40,14 @@ void base64_text(std::string_view input) {
 }
 
 // A downloaded image as the image cache checks it before keeping it: the
-// header's size, the whole-file check, then the decode of what passed. A
-// file that passes the size check never decodes to more than the bound.
+// header's size, the whole-file check, then the decode. Only a file that
+// passes the whole-file check decodes, never to more than the bound.
 void image_file(std::string_view input) {
   put_document("image", input);
   const std::string file = (documents_folder() / "image").string();
   (void)pf::image_file_size(file);
-  const bool refused = pf::image_file_refused(file).has_value();
-  (void)pf::image_file_damage(file);
+  (void)pf::image_file_refused(file);
+  const bool refused = pf::image_file_damage(file).has_value();
   std::string error;
   if (auto t = pf::Texture::load(file, error)) {
     if (refused) fail("a refused image decoded");

@@ -10,8 +10,11 @@
 namespace pf {
 
 std::shared_ptr<Texture> Texture::load(const std::string& file, std::string& error) {
-  // The decoder would allocate whatever the header declares.
-  if (auto why = image_file_refused(file)) {
+  // The decoder would allocate whatever the header declares, and reads a
+  // PNG cut short past its end without noticing (a cut chunk can keep it
+  // reading stale bytes for good): only a whole file within the bound is
+  // decoded.
+  if (auto why = image_file_damage(file)) {
     error = *why;
     return nullptr;
   }
@@ -55,7 +58,7 @@ SDL_Surface* Texture::pixels_for_upload() const {
   if (surface || file.empty()) return surface;
   // A file that changed its size since is not these pixels.
   const auto size = image_file_size(file);
-  if (!size || size->width != width || size->height != height) return nullptr;
+  if (!size || size->width != width || size->height != height || image_file_damage(file)) return nullptr;
   SDL_Surface* s = IMG_Load(file.c_str());
   SDL_Surface* rgba = s && s->format->format != SDL_PIXELFORMAT_RGBA32 ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : s;
   if (rgba != s && s) SDL_FreeSurface(s);

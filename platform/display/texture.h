@@ -26,8 +26,9 @@ struct Rgba {
 };
 
 struct Texture {
-  // Reads a PNG or JPEG file; null (and `error` set) when it cannot, or
-  // when its header declares more pixels than the bound (image_file.h).
+  // Reads a PNG or JPEG file; null (and `error` set) when it cannot, when
+  // its header declares more pixels than the bound, or when it is not whole
+  // (image_file.h).
   static std::shared_ptr<Texture> load(const std::string& file, std::string& error);
   // A transparent texture of w x h pixels (at least 1 x 1).
   static std::shared_ptr<Texture> blank(int w, int h);

@@ -97,5 +97,21 @@ TEST(ImageFile, AHugeDeclaredSizeIsNeverDecodedAndDrawsAsAPlaceholder) {
   EXPECT_EQ(lines, 1u);
 }
 
+// Found by fuzzing: the decoder reads a PNG whose ancillary chunk runs past
+// the file's end on and on from stale bytes, and never returns. Such a file
+// is refused before it reaches the decoder, wherever it comes from.
+TEST(ImageFile, APngCutInsideAChunkIsNeverDecoded) {
+  TempDir dir;
+  const std::string ihdr = png_bytes(30, 20).substr(0, 33);  // signature and IHDR
+  for (const char* type : {"tRNS", "tEXt"}) {
+    SCOPED_TRACE(type);
+    std::ofstream(dir.file("cut.png"), std::ios::binary | std::ios::trunc)
+        << ihdr + std::string("\x00\x20\x01\x00", 4) + type + std::string(300, 'x');
+    std::string error;
+    EXPECT_FALSE(Texture::load(dir.file("cut.png"), error));
+    EXPECT_NE(error.find("cut short inside a chunk"), std::string::npos) << error;
+  }
+}
+
 }  // namespace
 }  // namespace pf
