@@ -1,5 +1,7 @@
 // The libFuzzer entry points: the target is chosen once from the name the
 // binary was started under ("fuzz_json" runs json_text, and so on).
+#include <SDL.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +18,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   name = name.substr(name.find_last_of('/') + 1);
   for (const auto& t : duster::fuzz::kTargets)
     if (name == std::string("fuzz_") + t.name) chosen = t.run;
+  // SDL makes a thread's error buffer at its first error and keeps it: made
+  // here, it is not taken for a leak of the first input that fails to decode.
+  SDL_SetError("%s", "");
   if (chosen) return 0;
   std::fprintf(stderr, "start this binary through one of its links:\n");
   for (const auto& t : duster::fuzz::kTargets) std::fprintf(stderr, "  fuzz_%-18s %s\n", t.name, t.what);

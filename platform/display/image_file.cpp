@@ -23,7 +23,7 @@ bool read(std::ifstream& in, unsigned char* into, size_t n) {
   return size_t(in.gcount()) == n;
 }
 
-enum class Kind { none, png, jpeg };
+using Kind = ImageKind;
 
 Kind kind_of(std::ifstream& in) {
   std::array<unsigned char, 8> head{};
@@ -115,6 +115,11 @@ std::optional<std::string> jpeg_damage(std::ifstream& in) {
 }
 
 }  // namespace
+
+ImageKind image_file_kind(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return in ? kind_of(in) : Kind::none;
+}
 
 std::optional<ImageSize> image_file_size(const std::string& file) {
   std::ifstream in(file, std::ios::binary);

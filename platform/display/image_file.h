@@ -28,6 +28,10 @@ struct ImageSize {
   int64_t width = 0, height = 0;
 };
 
+// What the file's first bytes say it is.
+enum class ImageKind { none, png, jpeg };
+ImageKind image_file_kind(const std::string& file);
+
 // The size that the header of a PNG or JPEG file declares; nothing when the
 // file is neither or its header is cut short.
 std::optional<ImageSize> image_file_size(const std::string& file);

@@ -9,6 +9,21 @@
 
 namespace pf {
 
+namespace {
+// The file's pixels by the decoder of its kind alone: SDL_image's sniffing
+// of every format it knows would hand a file that merely starts like a
+// JPEG to other decoders (one of which leaks on junk).
+SDL_Surface* decode(const std::string& file) {
+  const ImageKind kind = image_file_kind(file);
+  if (kind == ImageKind::none) return nullptr;
+  SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+  if (!rw) return nullptr;
+  SDL_Surface* s = kind == ImageKind::png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+  SDL_RWclose(rw);
+  return s;
+}
+}  // namespace
+
 std::shared_ptr<Texture> Texture::load(const std::string& file, std::string& error) {
   // The decoder would allocate whatever the header declares, and reads a
   // PNG cut short past its end without noticing (a cut chunk can keep it
@@ -18,7 +33,7 @@ std::shared_ptr<Texture> Texture::load(const std::string& file, std::string& err
     error = *why;
     return nullptr;
   }
-  SDL_Surface* s = IMG_Load(file.c_str());
+  SDL_Surface* s = decode(file);
   if (!s) {
     error = IMG_GetError();
     return nullptr;
@@ -59,7 +74,7 @@ SDL_Surface* Texture::pixels_for_upload() const {
   // A file that changed its size since is not these pixels.
   const auto size = image_file_size(file);
   if (!size || size->width != width || size->height != height || image_file_damage(file)) return nullptr;
-  SDL_Surface* s = IMG_Load(file.c_str());
+  SDL_Surface* s = decode(file);
   SDL_Surface* rgba = s && s->format->format != SDL_PIXELFORMAT_RGBA32 ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : s;
   if (rgba != s && s) SDL_FreeSurface(s);
   if (rgba && (rgba->w != width || rgba->h != height)) {
