@@ -113,5 +113,18 @@ TEST(ImageFile, APngCutInsideAChunkIsNeverDecoded) {
   }
 }
 
+// Found by fuzzing: a file that starts and ends like a JPEG and holds
+// "<svg" went to the library's vector decoder, which leaked on it. Only the
+// decoder of the file's own kind reads it.
+TEST(ImageFile, AFileThatOnlyLooksLikeAJpegGoesToNoOtherDecoder) {
+  TempDir dir;
+  const unsigned char bytes[] = {0xff, 0xd8, 0xff, 0xff, 0xcb, 0x0d, 0x08, 0x05, 0x1b, 0x74, 0x01,
+                                 0x01, 0x60, 0x3c, 0x73, 0x76, 0x67, 0x4f, 0x03, 0x00, 0xff, 0xd9};
+  std::ofstream(dir.file("odd.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+  std::string error;
+  EXPECT_FALSE(Texture::load(dir.file("odd.jpg"), error));
+  EXPECT_FALSE(error.empty());
+}
+
 }  // namespace
 }  // namespace pf
