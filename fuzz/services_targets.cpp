@@ -86,7 +86,7 @@ void promo_feed(std::string_view input) {
     for (const auto& asset : feed["assets_data"])
       for (const auto& record : {std::string("icon"), lib.creative_record()}) {
         const auto file = lib.image_file(asset, record);
-        if (plain_file_name(file) && !game_file_name(file))
+        if (ImageCache::accepts(file))
           put_document(LibCrosspromoIcon::kImageFolder + file, small_png());
       }
   };
@@ -126,7 +126,7 @@ void more_games_list(std::string_view input) {
     lib->on_list_answer(answer(input));
     if (auto list = lib->load_list_file())
       for (const auto& entry : list->games)
-        if (const auto file = lib->icon_file(entry); plain_file_name(file) && !game_file_name(file))
+        if (const auto file = lib->icon_file(entry); ImageCache::accepts(file))
           put_document(LibCrosspromoV3::kIconFolder + file, small_png());
     show(w, *lib);
   }

@@ -35,7 +35,7 @@ std::shared_ptr<Texture> Texture::load(const std::string& file, std::string& err
   }
   SDL_Surface* s = decode(file);
   if (!s) {
-    error = IMG_GetError();
+    error = std::string("it does not decode (") + IMG_GetError() + ")";
     return nullptr;
   }
   auto t = adopt(s);

@@ -62,11 +62,11 @@ std::optional<std::pair<uintmax_t, fs::file_time_type>> stamp(const fs::path& p)
   return std::pair(size, time);
 }
 
-// Why a downloaded file is no image to keep: not whole, or not decoding.
+// Why a downloaded file is no image to keep: not whole, or not decoding
+// (Texture::load checks the file whole before it decodes it).
 std::optional<std::string> unusable(const fs::path& p) {
-  if (auto why = pf::image_file_damage(p.string())) return why;
   std::string error;
-  if (!pf::Texture::load(p.string(), error)) return "it does not decode (" + error + ")";
+  if (!pf::Texture::load(p.string(), error)) return error;
   return std::nullopt;
 }
 

@@ -122,8 +122,8 @@ TEST(ImageFile, AFileThatOnlyLooksLikeAJpegGoesToNoOtherDecoder) {
                                  0x01, 0x60, 0x3c, 0x73, 0x76, 0x67, 0x4f, 0x03, 0x00, 0xff, 0xd9};
   std::ofstream(dir.file("odd.jpg"), std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
   std::string error;
-  EXPECT_FALSE(Texture::load(dir.file("odd.jpg"), error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(Texture::load(dir.file("odd.jpg"), error));  // and, under the sanitizers, leaks nothing
+  EXPECT_NE(error.find("it does not decode ("), std::string::npos) << error;
 }
 
 }  // namespace
